@@ -1,0 +1,168 @@
+// The PC as the programs see it: text-mode video memory, the BIOS data area,
+// the cursor, the BIOS video and keyboard services and the DOS services.
+//
+// The model is the same for every backend. A backend supplies a Display
+// (what the machine shows: a terminal, or nothing in tests), a Keyboard
+// (the terminal's key decoder, or a script) and a DosHost (host files,
+// printer and programs, or a simulated set of them).
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "platform/pc/cell.h"
+#include "platform/pc/dos.h"
+
+namespace pc {
+
+inline constexpr uint16_t kColourSegment = 0xB800;
+inline constexpr uint16_t kMonoSegment = 0xB000;
+
+// Offsets in the BIOS data area (segment 0040h).
+inline constexpr uint16_t kBdaColumns = 0x4A;   // word: screen columns
+inline constexpr uint16_t kBdaCrtPort = 0x63;   // word: CRT controller base port
+inline constexpr uint16_t kBdaRowsMinus1 = 0x84; // byte: screen rows - 1
+
+// What a backend shows: the whole text screen at one moment.
+struct Frame {
+  std::span<const Cell> cells;  // rows * cols, row by row
+  int rows = 0;
+  int cols = 0;
+  int cursor_row = 0;
+  int cursor_col = 0;
+  bool blink = true;  // attribute bit 7: blink (true) or bright background
+  bool mono = false;  // monochrome adapter
+};
+
+class Display {
+ public:
+  virtual ~Display() = default;
+  // Bring the display up to date; called just before the program waits for
+  // a key, before a program is started and when the program ends.
+  virtual void Present(const Frame& frame) = 0;
+  virtual void Bell() = 0;
+  // Hand the display to a started program in its normal state, and take it
+  // back afterwards; after Resume the next Present repaints every cell.
+  virtual void Suspend() = 0;
+  virtual void Resume() = 0;
+};
+
+// A keyboard event: a key, or a change of the screen's geometry.
+struct KeyEvent {
+  Key key;
+  bool resized = false;
+  int rows = 0;  // the new geometry when resized
+  int cols = 0;
+};
+
+class Keyboard {
+ public:
+  virtual ~Keyboard() = default;
+  // Waits for the next key or geometry change.
+  virtual KeyEvent WaitKey() = 0;
+};
+
+// Thrown by Exit (INT 21h, 4Ch): the program has ended with this code.
+struct ProgramExit {
+  int code = 0;
+};
+// Thrown when Ctrl-C ends the program during console I/O, as DOS does
+// without running the program's own exit steps.
+struct ProgramBreak {};
+
+// The critical-error vector (INT 24h): a handler and its context.
+struct CriticalVector {
+  CriticalAction (*handler)(void* context, uint8_t error) = nullptr;
+  void* context = nullptr;
+  friend bool operator==(const CriticalVector&, const CriticalVector&) = default;
+};
+
+class Machine {
+ public:
+  struct Config {
+    int rows = 25;
+    int cols = 80;
+    bool mono = false;
+  };
+
+  Machine(Config config, Display& display, Keyboard& keyboard, DosHost& host);
+
+  // ---- BIOS data area and video memory
+  uint8_t BdaByte(uint16_t offset) const;
+  uint16_t BdaWord(uint16_t offset) const;
+  // The text screen at a segment: all rows * cols cells of page 0 if the
+  // segment is the adapter's (B800h colour, B000h monochrome), else empty.
+  std::span<Cell> Video(uint16_t segment);
+  std::span<const Cell> Video() const { return video_; }
+  int Rows() const { return rows_; }
+  int Cols() const { return cols_; }
+  bool Mono() const { return mono_; }
+  Cell At(int row, int col) const;
+
+  // ---- INT 10h
+  void SetCursor(uint8_t row, uint8_t col);                      // 10h/02h
+  void WriteCharAttr(uint8_t ch, uint8_t attr, uint16_t count);  // 10h/09h
+  void WriteChar(uint8_t ch, uint16_t count);                    // 10h/0Ah
+  void Teletype(uint8_t ch);                                     // 10h/0Eh
+  void Bell() { Teletype(0x07); }                                // 10h/0Eh with 07h
+  void SetBorder(uint8_t colour);                                // 10h/10h/01h
+  void SetBlink(bool on);                                        // 10h/10h/03h
+  void WriteString(uint8_t attr, uint8_t row, uint8_t col,       // 10h/13h mode 0
+                   std::span<const uint8_t> text);
+
+  // ---- INT 16h
+  // 16h/10h: waits for a key. A change of geometry is applied to the model
+  // on the spot and comes back as the key {0, 0}; GeometryChanged() then
+  // tells the program to read the geometry again.
+  Key ReadKey();
+  bool GeometryChanged();
+
+  // ---- INT 21h
+  void WriteDollarString(std::span<const uint8_t> text);    // 21h/09h
+  void BufferedInput(std::span<uint8_t> record);            // 21h/0Ah
+  CriticalVector GetCriticalVector() const { return vector_; }  // 21h/35h for 24h
+  void SetCriticalVector(CriticalVector v) { vector_ = v; }     // 21h/25h for 24h
+  DosResult CreateFile(std::string_view name, uint8_t attr);    // 21h/3Ch
+  DosResult WriteHandle(uint16_t handle, std::span<const uint8_t> bytes);  // 21h/40h
+  DosResult CloseHandle(uint16_t handle);                   // 21h/3Eh
+  void PrintChar(uint8_t ch);                               // 21h/05h
+  DosResult Exec(std::string_view path, std::span<const uint8_t> tail);  // 21h/4Bh/00h
+  [[noreturn]] void Exit(uint8_t code);                     // 21h/4Ch
+
+  // ---- state the backends and tests read
+  Frame CurrentFrame() const;
+  void Present();  // hand the current frame to the display
+  int CursorRow() const { return cursor_row_; }
+  int CursorCol() const { return cursor_col_; }
+  uint8_t Border() const { return border_; }
+  bool Blink() const { return blink_; }
+  int BellCount() const { return bells_; }
+
+  // A new screen geometry: video memory keeps what fits, the BIOS data area
+  // follows. Called for a keyboard resize event; tests may call it too.
+  void Resize(int rows, int cols);
+
+ private:
+  DosResult Critical(DosResult result, const auto& retry);
+  void PutTeletype(uint8_t ch, uint8_t attr);
+
+  Display& display_;
+  Keyboard& keyboard_;
+  DosHost& host_;
+  int rows_;
+  int cols_;
+  bool mono_;
+  std::vector<Cell> video_;
+  int cursor_row_ = 0;
+  int cursor_col_ = 0;
+  uint8_t border_ = 0;
+  bool blink_ = true;
+  int bells_ = 0;
+  bool geometry_changed_ = false;
+  CriticalVector vector_;
+  std::vector<uint8_t> input_template_;  // the last line typed at 21h/0Ah
+};
+
+}  // namespace pc

@@ -1,0 +1,111 @@
+// The document a viewer shows: its fixed header, its line count and its
+// encoded text, read in place from bytes the viewer never copies.
+//
+// Byte layout (numbers little-endian, offsets from the first byte):
+//    0  2  end-of-image pointer, byte part
+//    2  2  end-of-image pointer, paragraph part
+//    4  1  start value of the current attribute
+//    5 79  status template (code page 437)
+//   84 12  file-name field (8.3 name for write-out)
+//   96  1  0, ends the file name
+//   97  1  bar attribute (title and status row)
+//   98  1  contents attribute
+//   99  1  contents selection attribute
+//  100 80  title line
+//  180  2  line count N
+//  182     text: N lines, then 25 padding lines (25 CR bytes)
+//
+// Text codes: 0xFF n c is a run (c repeated n times, n = 0 means 256);
+// CR ends a line; "~" begins a marker ("~#I", "~#i", "~#0".."~#9") or an
+// attribute escape ("~" and two hex digits); every other byte is a glyph.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace viewer {
+
+// A position: an offset into the document's text (0 = the first text byte).
+// Positions reach the whole text, beyond 64 KB.
+using Pos = uint32_t;
+
+inline constexpr size_t kHeaderSize = 180;
+inline constexpr size_t kTextOffset = 182;
+inline constexpr size_t kStatusLength = 79;
+inline constexpr size_t kFileNameLength = 12;
+inline constexpr size_t kTitleLength = 80;
+inline constexpr size_t kPaddingLines = 25;
+
+inline constexpr uint8_t kRun = 0xFF;
+inline constexpr uint8_t kCR = 0x0D;
+inline constexpr uint8_t kTab = 0x09;
+inline constexpr uint8_t kTilde = 0x7E;
+
+// Header offsets.
+inline constexpr size_t kOffEoiBytes = 0;
+inline constexpr size_t kOffEoiParagraphs = 2;
+inline constexpr size_t kOffStartAttr = 4;
+inline constexpr size_t kOffStatus = 5;
+inline constexpr size_t kOffFileName = 84;
+inline constexpr size_t kOffNameEnd = 96;
+inline constexpr size_t kOffBarAttr = 97;
+inline constexpr size_t kOffContentsAttr = 98;
+inline constexpr size_t kOffSelectionAttr = 99;
+inline constexpr size_t kOffTitle = 100;
+inline constexpr size_t kOffLineCount = 180;
+
+// The header fields. A document shorter than its header reads as if the
+// missing bytes were 0.
+struct DocumentHeader {
+  uint16_t eoi_bytes = 0;
+  uint16_t eoi_paragraphs = 0;
+  uint8_t start_attr = 0;
+  std::array<uint8_t, kStatusLength> status{};
+  std::array<uint8_t, kFileNameLength> file_name{};
+  uint8_t name_end = 0;
+  uint8_t bar_attr = 0;
+  uint8_t contents_attr = 0;
+  uint8_t selection_attr = 0;
+  std::array<uint8_t, kTitleLength> title{};
+  uint16_t line_count = 0;
+};
+
+class Document {
+ public:
+  Document() = default;
+  explicit Document(std::span<const uint8_t> bytes);
+
+  const DocumentHeader& Header() const { return header_; }
+  uint16_t LineCount() const { return header_.line_count; }
+  std::span<const uint8_t> Bytes() const { return bytes_; }
+  std::span<const uint8_t> Text() const { return text_; }
+  Pos TextSize() const { return static_cast<Pos>(text_.size()); }
+
+  // The text byte at p. Past the end of the text every reader finds a CR,
+  // so no reader ever leaves the document's bytes, whatever they hold.
+  uint8_t At(Pos p) const { return p < text_.size() ? text_[p] : kCR; }
+
+ private:
+  std::span<const uint8_t> bytes_;
+  std::span<const uint8_t> text_;
+  DocumentHeader header_;
+};
+
+// Hex digit test of the document format: "0".."9", and for bytes of 0x40 or
+// more the byte with bits 5 and 7 cleared in "A".."F" (so "a".."f" and
+// 0xC1..0xC6, 0xE1..0xE6 as well). Gives the value, or -1.
+inline int HexValue(uint8_t b) {
+  if (b >= '0' && b <= '9') return b - '0';
+  if (b >= 0x40) {
+    uint8_t u = b & 0x5F;
+    if (u >= 'A' && u <= 'F') return u - 'A' + 10;
+  }
+  return -1;
+}
+
+// True for the byte after "~#" that makes a marker: "I", "i", "0".."9".
+inline bool IsMarkerByte(uint8_t b) { return b == 'I' || b == 'i' || (b >= '0' && b <= '9'); }
+
+}  // namespace viewer

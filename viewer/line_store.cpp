@@ -1,0 +1,47 @@
+#include "viewer/line_store.h"
+
+#include <cstring>
+
+namespace viewer {
+
+Pos SkipLine(const Document& doc, Pos p) {
+  const auto text = doc.Text();
+  const Pos size = doc.TextSize();
+  while (p < size) {
+    const void* hit = std::memchr(text.data() + p, kCR, size - p);
+    if (hit == nullptr) return size;
+    Pos cr = static_cast<Pos>(static_cast<const uint8_t*>(hit) - text.data());
+    // A CR right after 0xFF is the count byte of a run. The byte before the
+    // text's first byte belongs to the header and is never looked at.
+    if (cr > 0 && text[cr - 1] == kRun) {
+      p = cr + 1;
+      continue;
+    }
+    return cr + 1;
+  }
+  return size;
+}
+
+Pos LineStore::SeekLine(uint16_t line) const {
+  if (line == 0) return 0;
+  Pos p = index_[line >> 8];
+  for (unsigned i = 0, n = line & 0xFF; i < n; ++i) p = SkipLine(*doc_, p);
+  return p;
+}
+
+void LineStore::BuildIndexes() {
+  if (built_) return;
+  built_ = true;
+  Pos p = 0;
+  const uint16_t n = doc_->LineCount();
+  for (uint32_t line = 0; line < n; ++line) {
+    if (doc_->At(p) == kTilde && doc_->At(p + 1) == '#' &&
+        (doc_->At(p + 2) == 'I' || doc_->At(p + 2) == 'i')) {
+      if (contents_count_ < kContentsEntries) contents_[contents_count_++] = static_cast<uint16_t>(line);
+    }
+    if ((line & 0xFF) == 0) index_[line >> 8] = p;
+    p = SkipLine(*doc_, p);
+  }
+}
+
+}  // namespace viewer

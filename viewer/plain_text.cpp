@@ -1,0 +1,16 @@
+#include "viewer/plain_text.h"
+
+namespace viewer {
+
+PlainLine DecodePlainLine(const Document& doc, Pos start, uint8_t mode, LineBuffer& buffer) {
+  PlainLine out;
+  uint8_t* bytes = buffer.bytes();
+  uint32_t stored = 0;
+  out.next = DecodeLine(doc, start, mode, out.count, [&](uint8_t b) {
+    if (stored < LineBuffer::kBytes) bytes[stored++] = b;
+  });
+  out.stored = stored;
+  return out;
+}
+
+}  // namespace viewer
