@@ -1,0 +1,1 @@
+// Intentionally empty: stands in for a library whose sources are not there yet.
