@@ -1,0 +1,163 @@
+#include "platform/sim/sim_pc.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace sim {
+namespace keys {
+namespace {
+
+// Scan codes of the US layout by character, for the characters of the main
+// block (the shifted ones share the scan code of their key).
+uint8_t ScanOf(uint8_t ch) {
+  static const char* const rows[] = {
+      "\x02" "1!", "\x03" "2@", "\x04" "3#", "\x05" "4$", "\x06" "5%", "\x07" "6^",
+      "\x08" "7&", "\x09" "8*", "\x0A" "9(", "\x0B" "0)", "\x0C" "-_", "\x0D" "=+",
+      "\x10" "qQ", "\x11" "wW", "\x12" "eE", "\x13" "rR", "\x14" "tT", "\x15" "yY",
+      "\x16" "uU", "\x17" "iI", "\x18" "oO", "\x19" "pP", "\x1A" "[{", "\x1B" "]}",
+      "\x1E" "aA", "\x1F" "sS", "\x20" "dD", "\x21" "fF", "\x22" "gG", "\x23" "hH",
+      "\x24" "jJ", "\x25" "kK", "\x26" "lL", "\x27" ";:", "\x28" "'\"", "\x29" "`~",
+      "\x2B" "\\|", "\x2C" "zZ", "\x2D" "xX", "\x2E" "cC", "\x2F" "vV", "\x30" "bB",
+      "\x31" "nN", "\x32" "mM", "\x33" ",<", "\x34" ".>", "\x35" "/?",
+  };
+  if (ch == ' ') return 0x39;
+  for (const char* r : rows) {
+    if (static_cast<uint8_t>(r[1]) == ch || static_cast<uint8_t>(r[2]) == ch) {
+      return static_cast<uint8_t>(r[0]);
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+pc::Key Char(uint8_t ch) {
+  if (ch == 0x0D) return kEnter;
+  if (ch == 0x08) return kBackspace;
+  if (ch == 0x1B) return kEsc;
+  return pc::Key{ScanOf(ch), ch};
+}
+
+pc::Key Alt(char letter) {
+  return pc::Key{ScanOf(static_cast<uint8_t>(std::tolower(static_cast<unsigned char>(letter)))), 0};
+}
+
+pc::Key Ctrl(char letter) {
+  uint8_t lower = static_cast<uint8_t>(std::tolower(static_cast<unsigned char>(letter)));
+  return pc::Key{ScanOf(lower), static_cast<uint8_t>(lower - 'a' + 1)};
+}
+
+}  // namespace keys
+
+namespace {
+
+std::string Upper(std::string_view name) {
+  std::string s(name);
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+}  // namespace
+
+SimPc::SimPc(pc::Machine::Config config) : machine_(config, *this, *this, *this) {}
+
+void SimPc::Type(std::initializer_list<pc::Key> keys) {
+  for (pc::Key k : keys) Type(k);
+}
+
+void SimPc::TypeText(std::string_view text) {
+  for (char c : text) Type(keys::Char(static_cast<uint8_t>(c)));
+}
+
+void SimPc::Resize(int rows, int cols) { script_.push_back({pc::Key{}, true, rows, cols}); }
+
+std::string SimPc::RowText(int row) const {
+  std::string s;
+  for (int c = 0; c < machine_.Cols(); ++c) s += static_cast<char>(machine_.At(row, c).ch);
+  return s;
+}
+
+pc::KeyEvent SimPc::WaitKey() {
+  if (on_wait) on_wait(*this);
+  if (script_.empty()) throw ScriptEnded{};
+  Step s = script_.front();
+  script_.pop_front();
+  pc::KeyEvent e;
+  e.key = s.key;
+  e.resized = s.resize;
+  e.rows = s.rows;
+  e.cols = s.cols;
+  return e;
+}
+
+const SimPc::File* SimPc::FindFile(std::string_view name) const {
+  auto it = files.find(Upper(name));
+  return it == files.end() ? nullptr : &it->second;
+}
+
+pc::DosResult SimPc::Create(std::string_view name, uint8_t) {
+  if (faults.create_error) {
+    return faults.device_error ? pc::DosResult::Device(pc::kCritDriveNotReady)
+                               : pc::DosResult::Fail(faults.create_error);
+  }
+  std::string key = Upper(name);
+  auto it = files.find(key);
+  if (it != files.end() && it->second.read_only) return pc::DosResult::Fail(pc::kDosAccessDenied);
+  files[key].bytes.clear();
+  uint16_t h = next_handle_++;
+  handles_[h] = key;
+  ++open_handles;
+  return pc::DosResult::Ok(h);
+}
+
+pc::DosResult SimPc::Write(uint16_t handle, std::span<const uint8_t> bytes) {
+  auto it = handles_.find(handle);
+  if (it == handles_.end()) return pc::DosResult::Fail(pc::kDosInvalidHandle);
+  ++writes;
+  if (faults.write_fail_at == writes) {
+    return faults.device_error ? pc::DosResult::Device(pc::kCritWriteFault)
+                               : pc::DosResult::Fail(faults.write_error);
+  }
+  size_t n = bytes.size();
+  if (faults.short_write_at == writes) n /= 2;
+  auto& file = files[it->second].bytes;
+  file.insert(file.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n));
+  return pc::DosResult::Ok(static_cast<uint16_t>(n));
+}
+
+pc::DosResult SimPc::Close(uint16_t handle) {
+  if (handles_.erase(handle) == 0) return pc::DosResult::Fail(pc::kDosInvalidHandle);
+  --open_handles;
+  if (faults.close_error) {
+    return faults.device_error ? pc::DosResult::Device(pc::kCritDriveNotReady)
+                               : pc::DosResult::Fail(faults.close_error);
+  }
+  return pc::DosResult::Ok();
+}
+
+pc::DosResult SimPc::PrinterWrite(std::span<const uint8_t> bytes) {
+  if (printer_offline) return pc::DosResult::Device(pc::kCritDriveNotReady);
+  printed.insert(printed.end(), bytes.begin(), bytes.end());
+  return pc::DosResult::Ok(static_cast<uint16_t>(bytes.size()));
+}
+
+pc::DosResult SimPc::Exec(std::string_view path, std::span<const uint8_t> tail) {
+  execs.push_back({std::string(path), std::vector<uint8_t>(tail.begin(), tail.end())});
+  if (!program) return pc::DosResult::Fail(pc::kDosFileNotFound);
+  return program(*this);
+}
+
+RunEnd RunProgram(SimPc& sim, const std::function<void(pc::Machine&)>& program) {
+  try {
+    program(sim.machine());
+  } catch (const pc::ProgramExit& e) {
+    return {RunEnd::Exit, e.code};
+  } catch (const pc::ProgramBreak&) {
+    return {RunEnd::Break, 0};
+  } catch (const ScriptEnded&) {
+    return {RunEnd::ScriptEnded, 0};
+  }
+  return {RunEnd::Exit, 0};
+}
+
+}  // namespace sim

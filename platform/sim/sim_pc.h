@@ -1,0 +1,143 @@
+// The simulated PC for tests, fuzzing and benchmarks: keys from a script,
+// video memory, cursor, bells, blink and border readable, files kept in
+// memory with injectable faults, a printer that collects bytes or is
+// off-line, and a program start that records what it was given.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/pc/machine.h"
+
+namespace sim {
+
+// Thrown when the viewer waits for a key and the script has none left.
+struct ScriptEnded {};
+
+// PC keys as the BIOS extended read gives them.
+namespace keys {
+inline constexpr pc::Key kEsc{0x01, 0x1B};
+inline constexpr pc::Key kEnter{0x1C, 0x0D};
+inline constexpr pc::Key kBackspace{0x0E, 0x08};
+inline constexpr pc::Key kSpace{0x39, 0x20};
+inline constexpr pc::Key kUp{0x48, 0xE0};
+inline constexpr pc::Key kDown{0x50, 0xE0};
+inline constexpr pc::Key kLeft{0x4B, 0xE0};
+inline constexpr pc::Key kRight{0x4D, 0xE0};
+inline constexpr pc::Key kHome{0x47, 0xE0};
+inline constexpr pc::Key kEnd{0x4F, 0xE0};
+inline constexpr pc::Key kPgUp{0x49, 0xE0};
+inline constexpr pc::Key kPgDn{0x51, 0xE0};
+inline constexpr pc::Key kDel{0x53, 0xE0};
+inline constexpr pc::Key kCtrlC{0x2E, 0x03};
+inline constexpr pc::Key kF11{0x85, 0x00};
+inline constexpr pc::Key kShiftF1{0x54, 0x00};
+// F1 to F10.
+constexpr pc::Key F(int n) { return pc::Key{static_cast<uint8_t>(0x3A + n), 0}; }
+// A character key as typed without modifiers (letters, digits, space and
+// punctuation of the US layout); other bytes come with scan code 0, as a
+// character typed with Alt and the keypad digits does.
+pc::Key Char(uint8_t ch);
+pc::Key Alt(char letter);
+pc::Key Ctrl(char letter);
+}  // namespace keys
+
+class SimPc final : public pc::Display, public pc::Keyboard, public pc::DosHost {
+ public:
+  explicit SimPc(pc::Machine::Config config = {});
+
+  pc::Machine& machine() { return machine_; }
+  const pc::Machine& machine() const { return machine_; }
+
+  // ---- the key script
+  void Type(pc::Key key) { script_.push_back({key}); }
+  void Type(std::initializer_list<pc::Key> keys);
+  void TypeText(std::string_view text);  // each byte through keys::Char
+  void Resize(int rows, int cols);       // a geometry change at this point of the script
+  size_t KeysLeft() const { return script_.size(); }
+  // Called each time the program waits for a key, before the key is taken.
+  std::function<void(SimPc&)> on_wait;
+
+  // ---- screen
+  pc::Cell At(int row, int col) const { return machine_.At(row, col); }
+  std::string RowText(int row) const;  // the characters of one row, as bytes
+  int presents = 0;
+  int suspends = 0;
+  int resumes = 0;
+
+  // ---- files, in memory; names without regard to letter case
+  struct File {
+    std::vector<uint8_t> bytes;
+    bool read_only = false;
+  };
+  struct Faults {
+    uint16_t create_error = 0;  // the create fails with this DOS code
+    int write_fail_at = 0;      // the k-th write (1-based) fails ...
+    uint16_t write_error = 5;   // ... with this code
+    int short_write_at = 0;     // the k-th write stores only half its bytes
+    uint16_t close_error = 0;   // the close fails with this code
+    bool device_error = false;  // failures are device errors (critical)
+  };
+  Faults faults;
+  std::map<std::string, File> files;   // keyed by the upper-cased name
+  const File* FindFile(std::string_view name) const;
+  int writes = 0;
+  int open_handles = 0;
+
+  // ---- printer
+  bool printer_offline = false;
+  std::vector<uint8_t> printed;
+
+  // ---- program start
+  struct ExecCall {
+    std::string path;
+    std::vector<uint8_t> tail;
+  };
+  std::vector<ExecCall> execs;
+  // What the started program does; returns its DOS result.
+  std::function<pc::DosResult(SimPc&)> program;
+
+  // pc::Display
+  void Present(const pc::Frame&) override { ++presents; }
+  void Bell() override {}
+  void Suspend() override { ++suspends; }
+  void Resume() override { ++resumes; }
+  // pc::Keyboard
+  pc::KeyEvent WaitKey() override;
+  // pc::DosHost
+  pc::DosResult Create(std::string_view name, uint8_t attribute) override;
+  pc::DosResult Write(uint16_t handle, std::span<const uint8_t> bytes) override;
+  pc::DosResult Close(uint16_t handle) override;
+  pc::DosResult PrinterWrite(std::span<const uint8_t> bytes) override;
+  pc::DosResult Exec(std::string_view path, std::span<const uint8_t> tail) override;
+
+ private:
+  struct Step {
+    pc::Key key;
+    bool resize = false;
+    int rows = 0;
+    int cols = 0;
+  };
+  pc::Machine machine_;
+  std::deque<Step> script_;
+  std::map<uint16_t, std::string> handles_;
+  uint16_t next_handle_ = 5;
+};
+
+// How a run on the simulated PC ended.
+struct RunEnd {
+  enum Kind { Exit, Break, ScriptEnded } kind;
+  int code = 0;
+};
+
+// Runs a program on the machine until it exits, Ctrl-C ends it, or the key
+// script is used up.
+RunEnd RunProgram(SimPc& sim, const std::function<void(pc::Machine&)>& program);
+
+}  // namespace sim

@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include "doc_builder.h"
+#include "viewer/line_store.h"
+
+namespace viewer {
+namespace {
+
+using testdoc::Make;
+
+struct SkipCase {
+  const char* name;
+  std::vector<std::string> lines;
+  std::vector<Pos> starts;  // expected start of each line
+};
+
+TEST(SkipLine, WalksLinesAcrossRunsAndEmptyLines) {
+  const SkipCase cases[] = {
+      {"plain", {"ab", "cde"}, {0, 3, 7}},
+      {"run with count byte 13 stays in its line",
+       {std::string("a\xFF\x0D=b", 5), "c"}, {0, 6, 8}},
+      {"two runs of count 13", {std::string("\xFF\x0D-\xFF\x0D=", 6), ""}, {0, 7, 8}},
+      {"empty line after a line", {"abc", "", "d"}, {0, 4, 5, 7}},
+      {"empty first line", {"", "x"}, {0, 1, 3}},
+      {"run of 256 (count 0)", {std::string("\xFF\x00-", 3), "z"}, {0, 4, 6}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto bytes = Make(c.lines);
+    Document doc(bytes);
+    Pos p = 0;
+    for (size_t i = 0; i + 1 < c.starts.size(); ++i) {
+      EXPECT_EQ(p, c.starts[i]) << "line " << i;
+      p = SkipLine(doc, p);
+    }
+    EXPECT_EQ(p, c.starts.back());
+  }
+}
+
+TEST(SkipLine, LookBackStaysInsideTheText) {
+  // A count of 65,280 puts 0xFF into the header byte just before the text.
+  // An empty first line must still end at its own CR.
+  auto bytes = Make({"", "zweite"}, {.line_count = 65280});
+  ASSERT_EQ(bytes[kTextOffset - 1], 0xFF);
+  Document doc(bytes);
+  EXPECT_EQ(SkipLine(doc, 0), 1u);
+  EXPECT_EQ(SkipLine(doc, 1), 8u);
+}
+
+TEST(SkipLine, NeverLeavesTheText) {
+  std::vector<uint8_t> bytes = Make({"abc"}, {.padding = 0});
+  bytes.pop_back();  // no line end at all
+  Document doc(bytes);
+  EXPECT_EQ(SkipLine(doc, 0), doc.TextSize());
+  EXPECT_EQ(SkipLine(doc, doc.TextSize()), doc.TextSize());
+  // A document cut inside its header has no text.
+  std::vector<uint8_t> stub(10, 0xFF);
+  Document tiny(stub);
+  EXPECT_EQ(tiny.TextSize(), 0u);
+  EXPECT_EQ(SkipLine(tiny, 0), 0u);
+  EXPECT_EQ(tiny.At(0), kCR);
+}
+
+// 1698 lines of 41 bytes: 69,649 bytes of text, beyond 64 KB.
+std::vector<uint8_t> LargeDocument() { return Make(testdoc::Numbered(1698, 40)); }
+
+TEST(SeekLine, ReachesEveryLineThroughTheIndex) {
+  auto bytes = LargeDocument();
+  Document doc(bytes);
+  ASSERT_GT(doc.TextSize(), 65536u);
+  LineStore store(doc);
+  EXPECT_EQ(store.SeekLine(0), 0u);  // before the index exists
+  store.BuildIndexes();
+  for (uint16_t line : {0, 1, 255, 256, 257, 1536, 1697}) {
+    SCOPED_TRACE(line);
+    Pos p = store.SeekLine(line);
+    EXPECT_EQ(p, static_cast<Pos>(line) * 41);
+    EXPECT_EQ(doc.At(p + 6), '0' + line / 1000);
+    EXPECT_EQ(doc.At(p + 9), '0' + line % 10);
+  }
+  for (size_t k = 0; k <= 6; ++k) EXPECT_EQ(store.IndexEntry(k), k * 256 * 41);
+  EXPECT_EQ(store.IndexEntry(7), 0u);
+  // The line after the last counted one is the first padding line: empty.
+  Pos after = SkipLine(doc, store.SeekLine(1697));
+  EXPECT_EQ(doc.At(after), kCR);
+}
+
+TEST(BuildIndexes, CollectsContentsLinesOnlyAtALinesStart) {
+  auto bytes = Make({"~#IEins", "text ~#Ihidden", "~#iZwei", "~#Xkein", "~#3Kapitel", "~#", "~#I"});
+  Document doc(bytes);
+  LineStore store(doc);
+  store.BuildIndexes();
+  ASSERT_EQ(store.ContentsCount(), 3);
+  EXPECT_EQ(store.ContentsLine(0), 0);
+  EXPECT_EQ(store.ContentsLine(1), 2);
+  EXPECT_EQ(store.ContentsLine(2), 6);
+  // Works only once.
+  store.BuildIndexes();
+  EXPECT_EQ(store.ContentsCount(), 3);
+}
+
+TEST(BuildIndexes, KeepsTheFirst512ContentsLines) {
+  std::vector<std::string> lines(600, "~#Ientry");
+  auto bytes = Make(lines);
+  Document doc(bytes);
+  LineStore store(doc);
+  store.BuildIndexes();
+  EXPECT_EQ(store.ContentsCount(), 512);
+  EXPECT_EQ(store.ContentsLine(511), 511);
+}
+
+TEST(BuildIndexes, EmptyAndBrokenDocuments) {
+  auto empty = Make({});
+  Document doc(empty);
+  LineStore store(doc);
+  store.BuildIndexes();
+  EXPECT_EQ(store.ContentsCount(), 0);
+  EXPECT_TRUE(store.Built());
+
+  // The count promises 1000 lines, the text holds three and no padding.
+  auto broken = Make({"~#Ia", "b", "~#Ic"}, {.padding = 0, .line_count = 1000});
+  Document bad(broken);
+  LineStore s2(bad);
+  s2.BuildIndexes();
+  EXPECT_EQ(s2.ContentsCount(), 2);
+  EXPECT_EQ(s2.SeekLine(999), bad.TextSize());
+}
+
+}  // namespace
+}  // namespace viewer

@@ -1,0 +1,71 @@
+#include <gtest/gtest.h>
+
+#include "doc_builder.h"
+#include "viewer/plain_text.h"
+
+namespace viewer {
+namespace {
+
+std::string Decode(const std::string& line, uint8_t mode, uint32_t* count = nullptr) {
+  auto bytes = testdoc::Make({line, "next"});
+  Document doc(bytes);
+  LineBuffer buf;
+  PlainLine pl = DecodePlainLine(doc, 0, mode, buf);
+  if (count) *count = pl.count;
+  EXPECT_EQ(pl.next, doc.At(pl.next) == 'n' ? pl.next : pl.next + 1000) << "next line start";
+  return std::string(reinterpret_cast<const char*>(buf.bytes()), pl.stored);
+}
+
+TEST(DecodePlainLine, WorkedExamples) {
+  constexpr uint8_t kStrip = 0x54, kRaw = 0x00, kSearch = 0xFF;
+  struct Case {
+    std::string line;
+    uint8_t mode;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"~41Hello", kStrip, "Hello\r"},
+      {"~41Hello", kRaw, "~41Hello\r"},
+      {"~#Iabc", kStrip, "abc\r"},
+      {"ab~#7cd", kSearch, "abcd\r"},
+      {"~#X", kStrip, "~#X\r"},
+      {"~4G", kStrip, "~G\r"},
+      {"~ab", kStrip, "\r"},
+      {"~Fe", kStrip, "\r"},
+      {"~00~11~22", kStrip, "\r"},
+      {"~", kStrip, "~\r"},
+      {"~~41", kStrip, "~~41\r"},
+      {"ab\tc", kSearch, "ab      c\r"},
+      {"\tc", kSearch, "        c\r"},
+      {"ab\tc", kStrip, "ab\tc\r"},
+      {"ab\tc", kRaw, "ab\tc\r"},
+      {std::string("\xFF\x05x", 3), kStrip, "xxxxx\r"},
+      {std::string("\xFF\x05x", 3), kRaw, "xxxxx\r"},
+      {std::string("\xFF\x03\t", 3), kSearch, "\t\t\t\r"},
+      {std::string("\xFF\x03~41", 5), kSearch, "~~~41\r"},
+      {std::string("\xFF\x03~41", 5), kRaw, "~~~41\r"},
+      {std::string("\xFF\x00-", 3), kStrip, std::string(256, '-') + "\r"},
+      {std::string("\xFF\x0D=", 3), kStrip, std::string(13, '=') + "\r"},
+      {"", kStrip, "\r"},
+      {"~4\xFF", kStrip, "~\xFF\r"},  // a failing byte never starts a run
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.line) + " mode " + std::to_string(c.mode));
+    uint32_t count = 0;
+    EXPECT_EQ(Decode(c.line, c.mode, &count), c.out);
+    EXPECT_EQ(count, c.out.size());
+  }
+}
+
+TEST(DecodePlainLine, LongLinesNeverLeaveTheBuffer) {
+  // Three runs of 256: 768 bytes and the CR.
+  std::string line = std::string("\xFF\x00" "a\xFF\x00" "b\xFF\x00" "c", 9);
+  uint32_t count = 0;
+  std::string out = Decode(line, 0x54, &count);
+  EXPECT_EQ(count, 769u);
+  EXPECT_EQ(out.size(), LineBuffer::kBytes);
+  EXPECT_EQ(out.substr(510, 4), "bb");
+}
+
+}  // namespace
+}  // namespace viewer

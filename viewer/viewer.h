@@ -1,0 +1,134 @@
+// The document viewer: start-up, screen layout, the key loop and every
+// command. One Viewer object holds the whole state of one running viewer.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+#include "platform/pc/machine.h"
+#include "viewer/document.h"
+#include "viewer/line_buffer.h"
+#include "viewer/line_store.h"
+#include "viewer/render.h"
+
+namespace viewer {
+
+// Where a handler goes on in the key loop.
+enum class LoopEntry {
+  FullRedraw,         // title row, status-row clear, Redraw, next key
+  StatusClearRedraw,  // status-row clear, Redraw, next key
+  Redraw,             // Redraw, next key
+  NextKey,            // read the next key
+  End,                // the viewer ends
+};
+
+// The result of SearchLine for one line.
+struct Match {
+  bool found = false;
+  uint16_t at = 0;      // first byte of the match in the decoded line
+  uint16_t length = 0;  // length of the search string
+};
+
+class Viewer : private ScreenControl {
+ public:
+  // A key table entry: a scan code and its handler; the handler gets the key
+  // and the value the caller of ReadKeyAndDispatch hands through.
+  using Handler = LoopEntry (Viewer::*)(pc::Key key, uint16_t value);
+  struct KeyEntry {
+    uint8_t scan;
+    Handler handler;
+  };
+
+  static constexpr size_t kSearchBufferSize = 256;
+  static constexpr uint8_t kSearchCapacity = 60;
+
+  Viewer(pc::Machine& pc, const Document& doc);
+
+  // Start-up, the key loop and, on Esc, the exit steps; ends the program
+  // through the machine's Exit (pc::ProgramExit).
+  [[noreturn]] void Run();
+
+  // ---- the steps the loop is made of, open for tests
+  void StartUp();                  // start-up steps 1 to 6
+  void Enter(LoopEntry entry);     // carry out a loop entry (not NextKey or End)
+  LoopEntry NextKey();             // read one key and dispatch it
+  void Redraw();
+
+  // ---- state
+  uint16_t TopLine() const { return top_; }
+  uint16_t Offset() const { return offset_; }
+  uint8_t Attribute() const { return render_.attr; }
+  uint8_t OutputMode() const { return output_mode_; }
+  int StatusRow() const { return status_row_; }
+  int PageSize() const { return page_; }
+  int Columns() const { return columns_; }
+  uint16_t VideoSegment() const { return segment_; }
+  int16_t ContentsSelection() const { return selection_; }
+  bool ContentsMode() const { return render_.contents_mode; }
+  const LineStore& Store() const { return store_; }
+  std::span<const uint8_t> SearchString() const;
+  const std::array<uint8_t, kStatusLength>& StatusTemplate() const { return status_; }
+  void SetTopLine(uint16_t t) { top_ = t; }
+  void SetOffset(uint16_t h) { offset_ = h; }
+
+  // ---- routines of the viewer
+  Match SearchLine(Pos line_start);
+  void CopyRowToScreen();
+  std::optional<uint16_t> FindChapterLine(uint8_t digit) const;
+
+ private:
+  // ScreenControl: what attribute escapes reach.
+  void SetBlink(bool on) override { pc_.SetBlink(on); }
+  void SetBorder(uint8_t colour) override { pc_.SetBorder(colour); }
+
+  void ReadGeometry();
+  void DrawTitle();
+  void ClearStatusRow();
+  void FillStatusRow(uint8_t ch);
+  [[noreturn]] void ExitSteps();
+
+  // Main key table handlers.
+  LoopEntry LaunchMenu(pc::Key, uint16_t);
+  LoopEntry NewSearch(pc::Key, uint16_t);
+  LoopEntry PrintDocument(pc::Key, uint16_t);
+  LoopEntry ContinueSearch(pc::Key, uint16_t);
+  LoopEntry ContentsList(pc::Key, uint16_t);
+  LoopEntry WriteDocument(pc::Key, uint16_t);
+  LoopEntry ScrollLeft(pc::Key, uint16_t);
+  LoopEntry ScrollRight(pc::Key, uint16_t);
+  LoopEntry LineUp(pc::Key, uint16_t);
+  LoopEntry LineDown(pc::Key, uint16_t);
+  LoopEntry PageUp(pc::Key, uint16_t);
+  LoopEntry PageDown(pc::Key, uint16_t);
+  LoopEntry ToStart(pc::Key, uint16_t);
+  LoopEntry ToEnd(pc::Key, uint16_t);
+  LoopEntry Quit(pc::Key, uint16_t);
+
+  LoopEntry ChapterJump(uint8_t digit);
+  LoopEntry OutputDocument(uint16_t handle);
+  void DrawContents();
+
+  static const KeyEntry kMainKeys[];
+
+  pc::Machine& pc_;
+  const Document& doc_;
+  LineStore store_;
+  LineBuffer line_;
+  RenderState render_;
+  std::array<uint8_t, kStatusLength> status_{};
+  std::array<uint8_t, kSearchBufferSize> search_{};
+
+  int status_row_ = 24;  // R
+  int page_ = 22;        // P
+  int columns_ = 80;     // C
+  uint16_t segment_ = pc::kColourSegment;
+  uint16_t top_ = 0;     // T
+  uint16_t offset_ = 0;  // H
+  int row_ = 0;          // the row being drawn
+  uint8_t output_mode_ = 0xFF;
+  int16_t selection_ = 0;
+  pc::CriticalVector saved_vector_;
+};
+
+}  // namespace viewer
