@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+
+#include "viewer_fixture.h"
+
+namespace viewer {
+namespace {
+
+using namespace sim::keys;
+
+TEST(StartUp, LaysOutTheScreenForEachAdapter) {
+  struct Case {
+    pc::Machine::Config config;
+    int status_row;
+    int page;
+    uint16_t segment;
+  };
+  const Case cases[] = {
+      {{25, 80, false}, 24, 22, 0xB800},
+      {{50, 80, false}, 49, 47, 0xB800},
+      {{43, 80, false}, 42, 40, 0xB800},
+      {{25, 80, true}, 24, 22, 0xB000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.config.rows);
+    ViewerRig rig(testdoc::Numbered(100), c.config, {.title = "  Das Handbuch"});
+    EXPECT_EQ(rig.v.StatusRow(), c.status_row);
+    EXPECT_EQ(rig.v.PageSize(), c.page);
+    EXPECT_EQ(rig.v.VideoSegment(), c.segment);
+    EXPECT_EQ(rig.sim.machine().CursorRow(), c.status_row);
+    EXPECT_EQ(rig.sim.machine().CursorCol(), 0);
+    // Title row in the bar attribute.
+    EXPECT_EQ(rig.Row(0).substr(0, 14), "  Das Handbuch");
+    for (int col = 0; col < 80; ++col) EXPECT_EQ(rig.At(0, col).attr, 0x1F);
+    // Text rows 1 to R - 1 hold lines 0 to R - 2.
+    EXPECT_EQ(rig.Row(1).substr(0, 10), "Zeile 0000");
+    EXPECT_EQ(rig.Row(c.status_row - 1).substr(0, 10),
+              "Zeile " + std::string(4 - std::to_string(c.status_row - 2).size(), '0') +
+                  std::to_string(c.status_row - 2));
+    // Status row: the file name at 49 to 60, the line number at 75 to 78,
+    // column 80 a blank, all in the bar attribute.
+    std::string status = rig.Row(c.status_row);
+    EXPECT_EQ(status.substr(49, 12), "HANDBUCH.TXT");
+    EXPECT_EQ(status.substr(61, 9), "schreiben");
+    EXPECT_EQ(status.substr(75, 4), "0001");
+    EXPECT_EQ(status[79], ' ');
+    for (int col = 0; col < 80; ++col) EXPECT_EQ(rig.At(c.status_row, col).attr, 0x1F);
+  }
+  // On a colour adapter the monochrome segment gets nothing, and the other
+  // way round.
+  ViewerRig mono(testdoc::Numbered(3), {25, 80, true});
+  EXPECT_TRUE(mono.sim.machine().Video(0xB800).empty());
+}
+
+TEST(StartUp, InstallsTheCriticalErrorHandlerAndExitPutsItBack) {
+  sim::SimPc sim;
+  auto bytes = testdoc::Make({"~00~22x"}, {.start_attr = 0x4E});
+  Document doc(bytes);
+  pc::CriticalVector before = sim.machine().GetCriticalVector();
+  pc::CriticalVector during;
+  sim.on_wait = [&](sim::SimPc& s) { during = s.machine().GetCriticalVector(); };
+  sim.Type(kEsc);
+  auto end = sim::RunProgram(sim, [&](pc::Machine& m) { Viewer(m, doc).Run(); });
+  EXPECT_EQ(end.kind, sim::RunEnd::Exit);
+  EXPECT_EQ(end.code, 0);
+  EXPECT_NE(during, before);
+  ASSERT_NE(during.handler, nullptr);
+  EXPECT_EQ(during.handler(during.context, pc::kCritDriveNotReady), pc::kCritFail);
+  EXPECT_EQ(sim.machine().GetCriticalVector(), before);
+  // Blinking on and a black border, whatever escapes set; the screen stays,
+  // the cursor at the start of the status row.
+  EXPECT_TRUE(sim.machine().Blink());
+  EXPECT_EQ(sim.machine().Border(), 0);
+  EXPECT_EQ(sim.RowText(1).substr(0, 1), "x");
+  EXPECT_EQ(sim.machine().CursorRow(), 24);
+  EXPECT_EQ(sim.machine().CursorCol(), 0);
+}
+
+TEST(Redraw, FirstScreenIsDrawnBeforeTheIndexes) {
+  sim::SimPc sim;
+  auto bytes = testdoc::Make(testdoc::Numbered(600));
+  Document doc(bytes);
+  Viewer v(sim.machine(), doc);
+  v.StartUp();
+  EXPECT_FALSE(v.Store().Built());
+  v.Enter(LoopEntry::FullRedraw);
+  EXPECT_TRUE(v.Store().Built());
+  EXPECT_EQ(sim.RowText(23).substr(0, 10), "Zeile 0022");
+}
+
+TEST(Redraw, StatusRowShowsTopLinesUpTo9999AndBeyond) {
+  ViewerRig rig(testdoc::Numbered(12000, 6));
+  for (auto [top, shown] : std::vector<std::pair<uint16_t, std::string>>{
+           {0, "Zle:0001"}, {9998, "Zle:9999"}, {9999, "Zle10000"}, {11000, "Zle11001"}, {5, "Zle:0006"}}) {
+    rig.v.SetTopLine(top);
+    rig.v.Redraw();
+    EXPECT_EQ(rig.Row(24).substr(71, 8), shown);
+  }
+}
+
+TEST(Redraw, CurrentAttributeCarriesAcrossLinesAndScreens) {
+  // Like the product list: the first line sets 07, a coloured word brings
+  // the attribute back to 07 at its end.
+  std::vector<std::string> lines = {"~07"};
+  for (int i = 1; i < 60; ++i) lines.push_back(i % 5 == 0 ? "~0CNeu~07 Preis" : "Text");
+  lines[22] = "~4F Aktion";  // the last line of the first screen leaves 4F
+  ViewerRig rig(lines, {}, {.start_attr = 0x70});
+  EXPECT_EQ(rig.At(1, 0), (pc::Cell{' ', 0x07}));
+  EXPECT_EQ(rig.At(6, 0), (pc::Cell{'N', 0x0C}));
+  EXPECT_EQ(rig.At(6, 3), (pc::Cell{' ', 0x07}));
+  EXPECT_EQ(rig.At(6, 79).attr, 0x07);
+  EXPECT_EQ(rig.At(23, 1), (pc::Cell{'A', 0x4F}));
+  // The next screen starts in the attribute the last row left.
+  rig.Press(kDown);
+  EXPECT_EQ(rig.At(1, 0), (pc::Cell{'T', 0x4F}));
+  EXPECT_EQ(rig.At(4, 0), (pc::Cell{'T', 0x4F}));
+  EXPECT_EQ(rig.At(5, 0), (pc::Cell{'N', 0x0C}));
+  EXPECT_EQ(rig.At(23, 0), (pc::Cell{'T', 0x4F}));
+  EXPECT_EQ(rig.v.Attribute(), 0x4F);
+}
+
+TEST(Redraw, ControlBytesOfTheDocumentAreCellsLikeAnyOther) {
+  std::string line;
+  for (int b = 1; b < 0x20; ++b) {
+    if (b != 0x0D && b != 0x09) line += static_cast<char>(b);
+  }
+  line += "\x7F\x1B[31m";
+  ViewerRig rig({line});
+  std::string row = rig.Row(1);
+  EXPECT_EQ(row.substr(0, line.size()), line);
+}
+
+TEST(Redraw, WideScreensShowBlanksPastTheLineBuffer) {
+  ViewerRig rig({std::string(256, 'x')}, {25, 132, false});
+  for (int i = 0; i < 22; ++i) rig.Press(kRight);
+  EXPECT_EQ(rig.v.Offset(), 176);
+  std::string row = rig.Row(1);
+  EXPECT_EQ(row.substr(0, 80), std::string(80, 'x'));
+  EXPECT_EQ(row.substr(80), std::string(52, ' '));
+}
+
+TEST(Keys, OnlyTheScanCodeCounts) {
+  // S, Shift-S, Ctrl-S and Alt-S all reach the search prompt.
+  for (pc::Key s : {Char('s'), Char('S'), Ctrl('s'), Alt('s')}) {
+    ViewerRig rig(testdoc::Numbered(50));
+    rig.Press({s, kEnter});  // empty input: the bell
+    EXPECT_EQ(rig.Bells(), 1);
+  }
+  // The keypad's 8 with NumLock on scrolls up like Up.
+  ViewerRig rig(testdoc::Numbered(50));
+  rig.Press(kDown);
+  EXPECT_EQ(rig.Press(pc::Key{0x48, '8'}), LoopEntry::Redraw);
+  EXPECT_EQ(rig.v.TopLine(), 0);
+}
+
+TEST(Keys, KeysWithoutAnEntryDrawNothing) {
+  ViewerRig rig(testdoc::Numbered(50));
+  for (pc::Key k : {kShiftF1, kF11, Char('x'), Char('q'), pc::Key{0x00, 0x41}, pc::Key{0x00, 0x00},
+                    pc::Key{0x86, 0x00}, pc::Key{0x8D, 0x00}}) {
+    SCOPED_TRACE(testing::PrintToString(k.scan));
+    EXPECT_EQ(rig.Press(k), LoopEntry::NextKey);
+  }
+  EXPECT_EQ(rig.Bells(), 0);
+  // F1 on a document without chapter markers redraws the unchanged screen.
+  EXPECT_EQ(rig.Press(F(1)), LoopEntry::Redraw);
+  EXPECT_EQ(rig.v.TopLine(), 0);
+}
+
+TEST(Keys, EscEndsTheViewer) {
+  ViewerRig rig(testdoc::Numbered(5));
+  rig.sim.Type(kEsc);
+  EXPECT_EQ(rig.v.NextKey(), LoopEntry::End);
+}
+
+TEST(Keys, AResizeIsNewGeometryAndAFullRedraw) {
+  ViewerRig rig(testdoc::Numbered(100));
+  rig.sim.Resize(50, 100);
+  EXPECT_EQ(rig.v.NextKey(), LoopEntry::FullRedraw);
+  rig.v.Enter(LoopEntry::FullRedraw);
+  EXPECT_EQ(rig.v.StatusRow(), 49);
+  EXPECT_EQ(rig.v.PageSize(), 47);
+  EXPECT_EQ(rig.v.Columns(), 100);
+  EXPECT_EQ(rig.Row(48).substr(0, 10), "Zeile 0047");
+  EXPECT_EQ(rig.Row(49).substr(75, 4), "0001");
+  EXPECT_EQ(rig.sim.machine().CursorRow(), 49);
+}
+
+}  // namespace
+}  // namespace viewer

@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include "viewer_fixture.h"
+
+namespace viewer {
+namespace {
+
+using namespace sim::keys;
+
+struct ScrollCase {
+  int lines;
+  uint16_t from;
+  pc::Key key;
+  uint16_t top;
+  LoopEntry entry;
+};
+
+std::string Describe(const ScrollCase& c) {
+  return "N=" + std::to_string(c.lines) + " T=" + std::to_string(c.from) + " scan=" +
+         std::to_string(c.key.scan);
+}
+
+TEST(Scrolling, LimitsAndLoopEntriesOn25Rows) {
+  const ScrollCase cases[] = {
+      // The manual's size: M = 1675.
+      {1698, 0, kEnd, 1675, LoopEntry::Redraw},
+      {1698, 1670, kPgDn, 1675, LoopEntry::Redraw},
+      {1698, 1675, kDown, 1675, LoopEntry::NextKey},
+      {1698, 1674, kDown, 1675, LoopEntry::Redraw},
+      {1698, 100, kPgDn, 122, LoopEntry::Redraw},
+      {1698, 100, kPgUp, 78, LoopEntry::Redraw},
+      {1698, 1697, kDown, 1697, LoopEntry::NextKey},  // beyond M after a jump
+      {1698, 1697, kUp, 1696, LoopEntry::Redraw},
+      {1698, 1697, kPgDn, 1675, LoopEntry::Redraw},
+      {1698, 1697, kEnd, 1675, LoopEntry::Redraw},
+      {1698, 1697, kPgUp, 1675, LoopEntry::Redraw},
+      // The product list's size: M = 308.
+      {331, 300, kPgDn, 308, LoopEntry::Redraw},
+      {331, 0, kEnd, 308, LoopEntry::Redraw},
+      {331, 10, kPgUp, 0, LoopEntry::Redraw},
+      {331, 0, kPgUp, 0, LoopEntry::Redraw},
+      {331, 0, kUp, 0, LoopEntry::NextKey},
+      {331, 5, kHome, 0, LoopEntry::Redraw},
+      // Exactly one screenful: M = 0.
+      {23, 0, kDown, 0, LoopEntry::NextKey},
+      {23, 0, kPgDn, 0, LoopEntry::NextKey},
+      {23, 0, kEnd, 0, LoopEntry::Redraw},
+      // M = 1.
+      {24, 0, kDown, 1, LoopEntry::Redraw},
+      {24, 1, kDown, 1, LoopEntry::NextKey},
+      {24, 0, kPgDn, 1, LoopEntry::Redraw},
+      {24, 0, kEnd, 1, LoopEntry::Redraw},
+      // Fewer lines than text rows: M = -13.
+      {10, 0, kDown, 0, LoopEntry::NextKey},
+      {10, 0, kPgDn, 0, LoopEntry::NextKey},
+      {10, 0, kEnd, 0, LoopEntry::Redraw},
+      {10, 3, kEnd, 3, LoopEntry::Redraw},
+      // No lines at all.
+      {0, 0, kDown, 0, LoopEntry::NextKey},
+      {0, 0, kPgDn, 0, LoopEntry::NextKey},
+      {0, 0, kEnd, 0, LoopEntry::Redraw},
+      {0, 0, kPgUp, 0, LoopEntry::Redraw},
+      {0, 0, kUp, 0, LoopEntry::NextKey},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Describe(c));
+    ViewerRig rig(testdoc::Numbered(c.lines));
+    rig.v.SetTopLine(c.from);
+    EXPECT_EQ(rig.Press(c.key), c.entry);
+    EXPECT_EQ(rig.v.TopLine(), c.top);
+    if (c.entry == LoopEntry::Redraw) {
+      EXPECT_EQ(rig.StatusLine(), std::string(4 - std::to_string(c.top + 1).size(), '0') +
+                                      std::to_string(c.top + 1));
+    }
+  }
+}
+
+TEST(Scrolling, TheLastLineSitsOnTheLastTextRow) {
+  ViewerRig rig(testdoc::Numbered(1698));
+  rig.Press(kEnd);
+  EXPECT_EQ(rig.Row(23).substr(0, 10), "Zeile 1697");
+  EXPECT_EQ(rig.StatusLine(), "1676");
+  // A document of 10 lines leaves rows 11 to 23 blank.
+  ViewerRig small(testdoc::Numbered(10));
+  EXPECT_EQ(small.Row(10).substr(0, 10), "Zeile 0009");
+  for (int r = 11; r <= 23; ++r) EXPECT_EQ(small.Row(r), std::string(80, ' '));
+}
+
+TEST(Scrolling, SidewaysInStepsOf8UpTo176) {
+  std::string wide;
+  for (int i = 0; i < 26; ++i) wide += std::string(10, static_cast<char>('a' + i));
+  ViewerRig rig({wide});
+  EXPECT_EQ(rig.Press(kLeft), LoopEntry::Redraw);  // at 0 it still redraws
+  EXPECT_EQ(rig.v.Offset(), 0);
+  for (int i = 1; i <= 23; ++i) {
+    EXPECT_EQ(rig.Press(kRight), LoopEntry::Redraw);
+    EXPECT_EQ(rig.v.Offset(), std::min(8 * i, 176));
+  }
+  EXPECT_EQ(rig.Row(1).substr(0, 4), "rrrr");  // cell 176 on column 0
+  EXPECT_EQ(rig.Row(1).substr(76, 4), "zzzz");  // cell 255 on column 79
+  rig.Press(kLeft);
+  EXPECT_EQ(rig.v.Offset(), 168);
+  // End and the page keys leave the offset; Home resets both.
+  rig.Press(kEnd);
+  EXPECT_EQ(rig.v.Offset(), 168);
+  rig.Press(kHome);
+  EXPECT_EQ(rig.v.Offset(), 0);
+  EXPECT_EQ(rig.v.TopLine(), 0);
+}
+
+TEST(Scrolling, FiftyRowsUseTheirOwnPage) {
+  ViewerRig rig(testdoc::Numbered(1698), {50, 80, false});
+  rig.Press(kPgDn);
+  EXPECT_EQ(rig.v.TopLine(), 47);
+  rig.Press(kEnd);
+  EXPECT_EQ(rig.v.TopLine(), 1698 - 48);
+  EXPECT_EQ(rig.Row(48).substr(0, 10), "Zeile 1697");
+}
+
+TEST(Scrolling, LargeDocumentsScrollWithoutWrapping) {
+  ViewerRig rig(testdoc::Numbered(65535, 4));
+  rig.Press(kEnd);
+  EXPECT_EQ(rig.v.TopLine(), 65535 - 23);
+  rig.v.SetTopLine(40000);
+  rig.Press(kPgUp);
+  EXPECT_EQ(rig.v.TopLine(), 40000 - 22);
+  rig.Press(kDown);
+  EXPECT_EQ(rig.v.TopLine(), 40000 - 21);
+  rig.v.SetTopLine(65534);
+  EXPECT_EQ(rig.Press(kPgDn), LoopEntry::Redraw);
+  EXPECT_EQ(rig.v.TopLine(), 65535 - 23);
+}
+
+}  // namespace
+}  // namespace viewer
