@@ -1,0 +1,210 @@
+#include <gtest/gtest.h>
+
+#include "viewer_fixture.h"
+
+namespace viewer {
+namespace {
+
+using namespace sim::keys;
+
+// Numbered lines with words put on some of them.
+std::vector<std::string> WithWords(int n, std::vector<std::pair<int, std::string>> words) {
+  auto lines = testdoc::Numbered(n);
+  for (auto& [line, text] : words) lines[line] += " " + text;
+  return lines;
+}
+
+bool Highlighted(const ViewerRig& rig, int row, int col, uint8_t base = 0x70) {
+  return rig.At(row, col).attr == (base ^ 0x80);
+}
+
+TEST(Search, FindsAndPlacesTheLineOnTheFifthRow) {
+  struct Case {
+    std::string typed;
+    int line;          // where the word is
+    uint16_t top;      // the top line after the search
+    bool found;
+  };
+  const Case cases[] = {
+      {"kapitel", 40, 36, true},  // lower case input matches any case
+      {"KaPiTeL", 40, 36, true},
+      {"kapitel", 12, 8, true},
+      {"kapitel", 9, 0, false},   // lines 0 to 9 are never searched from the top
+      {"\x81" "ber", 40, 36, true},  // "über" matches "über"
+      {"\x9A" "BER", 40, 0, false},  // ... but "ÜBER" does not
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed + " on line " + std::to_string(c.line));
+    ViewerRig rig(WithWords(100, {{c.line, "Das KAPITEL \x81" "ber alles"}}));
+    EXPECT_EQ(rig.Search(c.typed), LoopEntry::Redraw);
+    EXPECT_EQ(rig.v.TopLine(), c.top);
+    EXPECT_EQ(rig.Bells(), c.found ? 0 : 1);
+  }
+}
+
+TEST(Search, MatchOnLine40ShowsAsLine37AndIsHighlighted) {
+  ViewerRig rig(WithWords(100, {{40, "Kapitel"}}));
+  rig.Search("kapitel");
+  EXPECT_EQ(rig.v.TopLine(), 36);
+  EXPECT_EQ(rig.StatusLine(), "0037");
+  EXPECT_EQ(rig.Row(5).substr(0, 18), "Zeile 0040 Kapitel");
+  for (int c = 11; c < 18; ++c) EXPECT_TRUE(Highlighted(rig, 5, c)) << c;
+  EXPECT_FALSE(Highlighted(rig, 5, 10));
+  EXPECT_FALSE(Highlighted(rig, 5, 18));
+}
+
+TEST(Search, AMatchOnLine2PutsTheTopAtZero) {
+  ViewerRig rig(WithWords(100, {{2, "Wort"}, {14, "Wort"}}));
+  rig.v.SetTopLine(0);
+  rig.Search("wort");  // starts at line 10: finds 14
+  EXPECT_EQ(rig.v.TopLine(), 10);
+  // From the top, the word on line 2 is never reached, but shows highlighted.
+  rig.Press(kHome);
+  EXPECT_TRUE(Highlighted(rig, 3, 11));
+  EXPECT_EQ(rig.Press(Char('w')), LoopEntry::Redraw);  // from 10: line 14 again
+  EXPECT_EQ(rig.v.TopLine(), 10);
+}
+
+TEST(Search, ContinueStartsTenLinesBelowTheTop) {
+  ViewerRig rig(WithWords(200, {{40, "marke"}, {43, "marke"}, {46, "marke"}, {120, "marke"}}));
+  rig.Search("MARKE");
+  EXPECT_EQ(rig.v.TopLine(), 36);
+  // Lines 41 to 45 stand on rows 6 to 10 with their highlight.
+  EXPECT_TRUE(Highlighted(rig, 8, 11));  // line 43
+  EXPECT_EQ(rig.Press(Char('w')), LoopEntry::Redraw);  // from 46: finds 46
+  EXPECT_EQ(rig.v.TopLine(), 42);
+  EXPECT_EQ(rig.Press(kSpace), LoopEntry::Redraw);  // from 52: finds 120
+  EXPECT_EQ(rig.v.TopLine(), 116);
+  EXPECT_EQ(rig.Bells(), 0);
+  rig.Press(Char('w'));  // nothing below 126
+  EXPECT_EQ(rig.Bells(), 1);
+  EXPECT_EQ(rig.v.TopLine(), 116);
+  rig.Press(Char('w'));
+  EXPECT_EQ(rig.Bells(), 2);
+}
+
+TEST(Search, StartAtOrPastTheEndRingsAtOnce) {
+  ViewerRig rig(WithWords(30, {{25, "x"}}));
+  rig.v.SetTopLine(20);  // 30 is the line count
+  rig.Search("zeile");
+  EXPECT_EQ(rig.Bells(), 1);
+  EXPECT_EQ(rig.v.TopLine(), 20);
+}
+
+TEST(Search, OnlyTheFirstMatchOfALineAndNeverPastTheText) {
+  ViewerRig rig(WithWords(40, {{20, "ab ab"}}));
+  rig.Search("ab");
+  EXPECT_EQ(rig.v.TopLine(), 16);
+  EXPECT_TRUE(Highlighted(rig, 5, 11));
+  EXPECT_TRUE(Highlighted(rig, 5, 12));
+  EXPECT_FALSE(Highlighted(rig, 5, 14));
+  // A blank search string never matches the blanks after a line's text, nor
+  // rows after the end of the document.
+  ViewerRig blank(testdoc::Numbered(30));
+  blank.Search("  ");
+  EXPECT_EQ(blank.Bells(), 1);
+  for (int r = 1; r < 24; ++r) {
+    for (int c = 0; c < 80; ++c) ASSERT_FALSE(Highlighted(blank, r, c)) << r << "," << c;
+  }
+}
+
+TEST(Search, AMatchMustEndWithinTheFirst255Bytes) {
+  auto lines = testdoc::Numbered(40);
+  lines[20] = std::string(252, '.') + "WORT";  // would end at byte 256
+  lines[25] = std::string(251, '.') + "WORT";  // ends at byte 255
+  ViewerRig rig(lines);
+  rig.Search("wort");
+  EXPECT_EQ(rig.v.TopLine(), 21);
+}
+
+TEST(Search, HighlightFollowsTheOffset) {
+  auto lines = testdoc::Numbered(40);
+  lines[20] = std::string(100, '.') + "ZIEL";
+  ViewerRig rig(lines);
+  rig.Search("ziel");
+  ASSERT_EQ(rig.v.TopLine(), 16);
+  for (int h = 0; h <= 176; h += 8) {
+    rig.v.SetOffset(static_cast<uint16_t>(h));
+    rig.v.Redraw();
+    bool on_screen = h >= 24 && h <= 96;
+    int seen = 0;
+    for (int c = 0; c < 80; ++c) seen += Highlighted(rig, 5, c);
+    EXPECT_EQ(seen > 0, on_screen) << "offset " << h;
+    if (on_screen) {
+      EXPECT_TRUE(Highlighted(rig, 5, 100 - h));
+    }
+  }
+}
+
+TEST(Search, EmptyInputClearsTheSearch) {
+  ViewerRig rig(WithWords(100, {{40, "kapitel"}}));
+  rig.Search("kapitel");
+  ASSERT_TRUE(Highlighted(rig, 5, 11));
+  rig.Search("");
+  EXPECT_EQ(rig.Bells(), 1);
+  EXPECT_FALSE(Highlighted(rig, 5, 11));
+  EXPECT_TRUE(rig.v.SearchString().empty());
+  rig.Press(Char('w'));
+  EXPECT_EQ(rig.Bells(), 2);
+}
+
+TEST(Search, ThePromptAndItsLineInput) {
+  ViewerRig rig(testdoc::Numbered(50));
+  std::vector<std::string> seen;
+  rig.sim.on_wait = [&](sim::SimPc& s) { seen.push_back(s.RowText(24)); };
+  rig.Search("ab");
+  ASSERT_GE(seen.size(), 3u);
+  // The status row: 79 dots, the prompt written over them, the echo.
+  EXPECT_EQ(seen[1].substr(0, 8), "Suche : ");
+  EXPECT_EQ(seen[1].substr(8, 71), std::string(71, '\xFA'));
+  EXPECT_EQ(seen[1][79], ' ');
+  EXPECT_EQ(seen[2].substr(0, 10), "Suche : a\xFA");
+  EXPECT_EQ(seen[3].substr(0, 11), "Suche : ab\xFA");
+  for (int c = 0; c < 80; ++c) EXPECT_EQ(rig.At(24, c).attr, 0x1F);
+  // After Enter the status row shows its text again, the cursor at column 0.
+  EXPECT_EQ(rig.Row(24).substr(1, 8), "Esc=Ende");
+  EXPECT_EQ(rig.sim.machine().CursorCol(), 0);
+}
+
+TEST(Search, TheLineInputRefusesThe60thCharacterAndEdits) {
+  ViewerRig rig(testdoc::Numbered(50));
+  rig.sim.Type(Char('s'));
+  rig.sim.TypeText(std::string(62, 'x'));
+  rig.sim.Type(kEnter);
+  rig.v.Enter(rig.v.NextKey());
+  EXPECT_EQ(rig.v.SearchString().size(), 59u);
+  EXPECT_EQ(rig.Bells(), 3 + 1);  // three refused characters, then nothing found
+
+  // Backspace, Esc and the template keys F1 and F3.
+  ViewerRig ed(WithWords(100, {{40, "ABCD"}}));
+  ed.Search("abcd");
+  ASSERT_EQ(ed.v.TopLine(), 36);
+  ed.v.SetTopLine(0);
+  ed.sim.Type(Char('s'));
+  ed.sim.Type({Char('q'), kBackspace, F(1), F(1), Char('x'), kEsc, F(3), kEnter});
+  ed.v.Enter(ed.v.NextKey());
+  EXPECT_EQ(std::string(ed.v.SearchString().begin(), ed.v.SearchString().end()), "ABCD");
+  EXPECT_EQ(ed.v.TopLine(), 36);
+}
+
+TEST(Search, CtrlCAtThePromptEndsTheProgram) {
+  sim::SimPc sim;
+  auto bytes = testdoc::Make(testdoc::Numbered(30));
+  Document doc(bytes);
+  sim.Type({Char('s'), Char('a'), kCtrlC, kEsc});
+  auto end = sim::RunProgram(sim, [&](pc::Machine& m) { Viewer(m, doc).Run(); });
+  EXPECT_EQ(end.kind, sim::RunEnd::Break);
+  EXPECT_EQ(sim.KeysLeft(), 1u);
+}
+
+TEST(Search, FindsNothingQuicklyOnTheLargestDocument) {
+  // 65,535 lines: the search walks once, without a seek for every line.
+  ViewerRig rig(testdoc::Numbered(65535, 20));
+  rig.Search("nirgends");
+  EXPECT_EQ(rig.Bells(), 1);
+  rig.Search("zeile 65534");
+  EXPECT_EQ(rig.v.TopLine(), 65530);
+}
+
+}  // namespace
+}  // namespace viewer
