@@ -1,0 +1,151 @@
+#include "platform/host/dos_files.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "test_support.h"
+
+namespace {
+
+using test::Bytes;
+using test::ListDir;
+using test::ReadFile;
+using test::WriteFile;
+
+class DosFilesTest : public test::TempDirTest {
+ protected:
+  // Creates name, writes bytes, closes; returns the create's result.
+  pc::DosResult CreateWith(host::DosFiles& files, std::string_view name, const Bytes& bytes,
+                           uint8_t attr = 0) {
+    pc::DosResult r = files.Create(name, attr);
+    if (!r.ok()) return r;
+    EXPECT_EQ(files.Write(r.value, bytes).value, bytes.size());
+    EXPECT_TRUE(files.Close(r.value).ok());
+    return r;
+  }
+};
+
+TEST_F(DosFilesTest, CreatesWritesAndCloses) {
+  host::DosFiles files;
+  pc::DosResult r = files.Create("Handbuch.txt", 0);
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(r.value, host::DosFiles::kFirstHandle);
+  const Bytes text = test::BytesOf("Zeile\r\n");
+  pc::DosResult w = files.Write(r.value, text);
+  EXPECT_TRUE(w.ok());
+  EXPECT_EQ(w.value, text.size());
+  EXPECT_TRUE(files.Close(r.value).ok());
+  EXPECT_EQ(files.OpenHandles(), 0);
+  EXPECT_EQ(ListDir(), std::vector<std::string>{"Handbuch.txt"});
+  EXPECT_EQ(ReadFile("Handbuch.txt"), text);
+}
+
+TEST_F(DosFilesTest, ReplacesAnExistingFileOfAnyCase) {
+  WriteFile("handbuch.txt", Bytes(50, 'x'));
+  host::DosFiles files;
+  ASSERT_TRUE(CreateWith(files, "HANDBUCH.TXT", test::BytesOf("neu")).ok());
+  EXPECT_EQ(ListDir(), std::vector<std::string>{"handbuch.txt"});
+  EXPECT_EQ(ReadFile("handbuch.txt"), test::BytesOf("neu"));
+}
+
+TEST_F(DosFilesTest, RefusesReadOnlyFilesDirectoriesAndLinksLeavingThemAlone) {
+  WriteFile("NURLESEN.TXT", test::BytesOf("alt"), 0444);
+  test::MakeDir("ORDNER.TXT");
+  ASSERT_EQ(::symlink("/tmp/anderswo.txt", "LINK.TXT"), 0);
+  host::DosFiles files;
+  for (const char* name : {"NURLESEN.TXT", "nurlesen.txt", "ORDNER.TXT", "link.txt"}) {
+    pc::DosResult r = files.Create(name, 0);
+    EXPECT_EQ(r.error, pc::kDosAccessDenied) << name;
+    EXPECT_EQ(r.critical, -1) << name;
+  }
+  EXPECT_EQ(ReadFile("NURLESEN.TXT"), test::BytesOf("alt"));
+  EXPECT_EQ(ListDir(), (std::vector<std::string>{"LINK.TXT", "NURLESEN.TXT", "ORDNER.TXT"}));
+  EXPECT_EQ(files.OpenHandles(), 0);
+}
+
+TEST_F(DosFilesTest, RefusesNamesThatReachAnotherPlace) {
+  test::MakeDir("sub");
+  host::DosFiles files;
+  for (const char* name : {"", ".", "..", "../x.txt", "..\\x.txt", "sub/x.txt", "sub\\x.txt",
+                           "C:x.txt", "/tmp/x.txt", "CON", "con.txt", "Prn", "AUX.DAT", "NUL",
+                           "com1", "COM9.TXT", "lpt1.doc", "LPT9", "CLOCK$", "*.txt"}) {
+    EXPECT_EQ(files.Create(name, 0).error, pc::kDosAccessDenied) << '"' << name << '"';
+  }
+  EXPECT_EQ(ListDir(), std::vector<std::string>{"sub"});
+  EXPECT_TRUE(ListDir("sub").empty());
+}
+
+TEST_F(DosFilesTest, ReadOnlyAttributeMakesTheNewFileReadOnly) {
+  host::DosFiles files;
+  ASSERT_TRUE(CreateWith(files, "FEST.TXT", test::BytesOf("abc"), 0x01).ok());
+  struct stat st;
+  ASSERT_EQ(::stat("FEST.TXT", &st), 0);
+  EXPECT_EQ(st.st_mode & S_IWUSR, 0u);
+  EXPECT_EQ(ReadFile("FEST.TXT"), test::BytesOf("abc"));
+  EXPECT_EQ(files.Create("FEST.TXT", 0).error, pc::kDosAccessDenied);
+  EXPECT_EQ(files.Create("X.TXT", 0x10).error, pc::kDosAccessDenied);
+}
+
+TEST_F(DosFilesTest, FilesInAGivenDirectory) {
+  test::MakeDir("Ablage");
+  host::DosFiles files(Dir() + "/Ablage");
+  ASSERT_TRUE(CreateWith(files, "A.TXT", test::BytesOf("a")).ok());
+  EXPECT_EQ(ReadFile("Ablage/A.TXT"), test::BytesOf("a"));
+}
+
+TEST_F(DosFilesTest, HandlesAreDosHandles) {
+  host::DosFiles files;
+  std::vector<uint16_t> handles;
+  for (int i = 0; i < 15; ++i) {
+    pc::DosResult r = files.Create("F" + std::to_string(i), 0);
+    ASSERT_TRUE(r.ok()) << i;
+    EXPECT_EQ(r.value, 5 + i);
+    handles.push_back(r.value);
+  }
+  EXPECT_EQ(files.Create("F15", 0).error, pc::kDosTooManyOpenFiles);
+  EXPECT_TRUE(files.Close(7).ok());
+  EXPECT_EQ(files.Create("F16", 0).value, 7);  // the lowest free handle
+  EXPECT_EQ(files.Close(7).error, 0);
+  EXPECT_EQ(files.Close(7).error, pc::kDosInvalidHandle);
+  EXPECT_EQ(files.Write(4, test::BytesOf("x")).error, pc::kDosInvalidHandle);
+  EXPECT_EQ(files.Write(300, test::BytesOf("x")).error, pc::kDosInvalidHandle);
+}
+
+TEST_F(DosFilesTest, InjectedFaults) {
+  host::Faults faults;
+  faults.create[1] = 152;
+  faults.create[2] = 4;
+  faults.write[2] = 150;
+  faults.short_write[3] = 2;
+  faults.close[1] = 152;
+  host::DosFiles files(".", &faults);
+
+  pc::DosResult r = files.Create("A.TXT", 0);
+  EXPECT_FALSE(r.ok());
+  EXPECT_EQ(r.critical, pc::kCritDriveNotReady);  // a device error for INT 24h
+  EXPECT_EQ(files.Create("A.TXT", 0).error, pc::kDosTooManyOpenFiles);
+  EXPECT_TRUE(ListDir().empty());
+
+  r = files.Create("A.TXT", 0);
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(files.Write(r.value, test::BytesOf("eins")).value, 4);
+  pc::DosResult w = files.Write(r.value, test::BytesOf("zwei"));
+  EXPECT_EQ(w.critical, pc::kCritWriteProtected);
+  w = files.Write(r.value, test::BytesOf("drei"));  // the disk fills up
+  EXPECT_TRUE(w.ok());
+  EXPECT_EQ(w.value, 2);
+  pc::DosResult c = files.Close(r.value);
+  EXPECT_EQ(c.critical, pc::kCritDriveNotReady);
+  EXPECT_EQ(files.OpenHandles(), 0);  // closed all the same
+  EXPECT_EQ(ReadFile("A.TXT"), test::BytesOf("einsdr"));
+  EXPECT_EQ(faults.creates, 3);
+  EXPECT_EQ(faults.writes, 3);
+  EXPECT_EQ(faults.closes, 1);
+}
+
+}  // namespace

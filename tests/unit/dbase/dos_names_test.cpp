@@ -1,0 +1,155 @@
+#include "platform/host/dos_names.h"
+
+#include <cerrno>
+
+#include <gtest/gtest.h>
+
+#include "platform/host/dos_errors.h"
+#include "test_support.h"
+
+namespace {
+
+using test::TempDirTest;
+
+TEST(DosWildMatchTest, MatchesAsDosDoes) {
+  struct Case {
+    const char* pattern;
+    const char* name;
+    bool match;
+  };
+  const Case cases[] = {
+      {"ADRESSE.DBF", "adresse.dbf", true},  // no wildcard: whole name, any case
+      {"ADRESSE.DBF", "ADRESSE.DB", false},
+      {"*.DBF", "adresse.dbf", true},
+      {"*.DBF", "adresse.dbt", false},
+      {"*.*", "ADRESSE.DBF", true},
+      {"*.*", "README", true},
+      {"*.*", ".profile", true},
+      {"*", "README", true},
+      {"*", "ADRESSE.DBF", false},           // "*" is the base only: no extension
+      {"A*E.DBF", "ANYTHING.DBF", true},     // behind "*" the part is not compared
+      {"ADRESSE.DB?", "ADRESSE.DBF", true},
+      {"ADRESSE.DB?", "ADRESSE.DB", true},   // "?" may match nothing at the end
+      {"ADRESSE.D?F", "ADRESSE.DF", false},  // but not in the middle
+      {"?DRESSE.DBF", "XDRESSE.DBF", true},
+      {"ADRESSE.???", "ADRESSE.DBFX", false},
+      {"A?", "ABC", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(host::DosWildMatch(c.pattern, c.name), c.match) << c.pattern << " vs " << c.name;
+  }
+}
+
+TEST(DosNamesTest, DeviceAndPlainNames) {
+  struct Case {
+    const char* name;
+    bool device;
+    bool plain;
+  };
+  const Case cases[] = {
+      {"HANDBUCH.TXT", false, true},
+      {"handbuch.txt", false, true},
+      {"CON", true, false},
+      {"con.txt", true, false},
+      {"Nul", true, false},
+      {"PRN.", true, false},
+      {"AUX.DAT", true, false},
+      {"COM1", true, false},
+      {"com9.log", true, false},
+      {"LPT1.DOC", true, false},
+      {"lpt9", true, false},
+      {"CLOCK$", true, false},
+      {"clock$.x", true, false},
+      {"CON .TXT", true, false},   // blanks behind the base do not count
+      {"COM0", false, true},
+      {"COM10", false, true},
+      {"CONSOLE.TXT", false, true},
+      {"LPT", false, true},
+      {"", false, false},
+      {".", false, false},
+      {"..", false, false},
+      {"a..b", false, false},
+      {"../x.txt", false, false},
+      {"sub/x.txt", false, false},
+      {"sub\\x.txt", false, false},
+      {"C:x.txt", false, false},
+      {"*.txt", false, false},
+      {"x?.txt", false, false},
+      {"tab\tname", false, false},
+      {".profile", false, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(host::IsDosDeviceName(c.name), c.device) << '"' << c.name << '"';
+    EXPECT_EQ(host::IsPlainFileName(c.name), c.plain) << '"' << c.name << '"';
+  }
+  EXPECT_FALSE(host::IsPlainFileName(std::string_view("a\0b", 3)));
+}
+
+TEST(DosErrorTest, ErrnoTable) {
+  struct Case {
+    int err;
+    uint16_t code;
+  };
+  const Case cases[] = {
+      {ENOENT, 2},  {ENOTDIR, 3}, {ENAMETOOLONG, 3}, {EMFILE, 4}, {ENFILE, 4},
+      {EACCES, 5},  {EPERM, 5},   {EISDIR, 5},       {ELOOP, 5},  {ENOSPC, 5},
+      {EBADF, 6},   {ENOMEM, 8},  {EROFS, 150},      {EIO, 152},  {ENXIO, 152},
+      {EINVAL, 5},
+  };
+  for (const Case& c : cases) EXPECT_EQ(host::DosErrorFromErrno(c.err), c.code) << "errno " << c.err;
+}
+
+TEST(DosErrorTest, DeviceCodesBecomeCriticalErrors) {
+  pc::DosResult r = host::DosFailure(150);
+  EXPECT_EQ(r.critical, pc::kCritWriteProtected);
+  r = host::DosFailure(152);
+  EXPECT_EQ(r.critical, pc::kCritDriveNotReady);
+  r = host::DosFailure(5);
+  EXPECT_EQ(r.error, 5);
+  EXPECT_EQ(r.critical, -1);
+}
+
+class ResolveDosPathTest : public TempDirTest {};
+
+TEST_F(ResolveDosPathTest, ResolvesEachComponentWithoutRegardToCase) {
+  test::MakeDir("Daten");
+  test::MakeDir("Daten/Alt");
+  test::WriteFile("Daten/Alt/Kunden.dbf", {});
+  test::WriteFile("plain", {});
+
+  struct Case {
+    const char* dos;
+    uint16_t error;
+    const char* path;
+  };
+  const Case cases[] = {
+      {"DATEN\\ALT\\KUNDEN.DBF", 0, "Daten/Alt/Kunden.dbf"},
+      {"daten/alt/kunden.dbf", 0, "Daten/Alt/Kunden.dbf"},
+      {"C:DATEN\\NEU.DBF", 0, "Daten/NEU.DBF"},   // a new file keeps the name as given
+      {"c:daten\\\\alt\\kunden.dbf", 0, "Daten/Alt/Kunden.dbf"},
+      {"DATEN\\.\\ALT\\..\\ALT\\X", 0, "Daten/./Alt/../Alt/X"},
+      {"PLAIN", 0, "plain"},
+      {"NEU\\X.DBF", 3, ""},        // no such directory
+      {"PLAIN\\X.DBF", 3, ""},      // a file where a directory should be
+      {"D:X.DBF", 3, ""},           // no drive D:
+      {"DATEN\\", 3, ""},           // nothing to name
+      {"", 3, ""},
+      {"D*\\X", 3, ""},             // no wildcard in a directory
+  };
+  for (const Case& c : cases) {
+    host::HostPath p = host::ResolveDosPath(c.dos);
+    EXPECT_EQ(p.error, c.error) << c.dos;
+    if (c.error == 0) EXPECT_EQ(p.path, c.path) << c.dos;
+  }
+  EXPECT_EQ(host::ResolveDosPath("\\tmp").path, "/tmp");
+}
+
+TEST_F(ResolveDosPathTest, ExactNameBeforeOtherCases) {
+  test::WriteFile("Name.TXT", {});
+  test::WriteFile("NAME.txt", {});
+  test::WriteFile("name.txt", {});
+  EXPECT_EQ(host::ResolveDosPath("name.txt").path, "name.txt");
+  EXPECT_EQ(host::ResolveDosPath("NAME.TXT").path, "NAME.txt");  // first in byte order
+}
+
+}  // namespace

@@ -1,0 +1,195 @@
+#include <gtest/gtest.h>
+
+#include "viewer_fixture.h"
+
+namespace viewer {
+namespace {
+
+using namespace sim::keys;
+
+const std::vector<std::string> kSample = {
+    "~#IInhalt",
+    "Ein ~70Wort~07 in Farbe",
+    std::string("\xFF\x3C ", 3) + "Wort",  // a run of 60 blanks
+    "",
+    "a\tb",
+    "~#3Kapitel",
+};
+
+std::string Bytes(const std::vector<uint8_t>& v) { return std::string(v.begin(), v.end()); }
+
+std::string FileText(const ViewerRig& rig, const std::string& name = "HANDBUCH.TXT") {
+  const auto* f = rig.sim.FindFile(name);
+  return f ? Bytes(f->bytes) : "<none>";
+}
+
+TEST(WriteOut, BytesByKey) {
+  const std::string stripped =
+      "Inhalt\r\nEin Wort in Farbe\r\n" + std::string(60, ' ') + "Wort\r\n\r\na\tb\r\nKapitel\r\n";
+  const std::string raw = "~#IInhalt\r\nEin ~70Wort~07 in Farbe\r\n" + std::string(60, ' ') +
+                          "Wort\r\n\r\na\tb\r\n~#3Kapitel\r\n";
+  struct Case {
+    const char* name;
+    pc::Key key;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"T", Char('T'), stripped},
+      {"t", Char('t'), stripped},
+      {"Ctrl-T", Ctrl('t'), stripped},
+      {"Alt-T", Alt('t'), raw},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ViewerRig rig(kSample);
+    EXPECT_EQ(rig.Press(c.key), LoopEntry::FullRedraw);
+    EXPECT_EQ(FileText(rig), c.expected);
+    EXPECT_EQ(rig.sim.writes, 6);  // one write per line
+    EXPECT_EQ(rig.sim.open_handles, 0);
+    EXPECT_EQ(rig.Bells(), 0);
+    EXPECT_EQ(rig.v.OutputMode(), 0xFF);
+  }
+}
+
+TEST(Print, RawLinesThenAFormFeed) {
+  ViewerRig rig(kSample);
+  EXPECT_EQ(rig.Press(Char('d')), LoopEntry::FullRedraw);
+  const std::string raw = "~#IInhalt\r\nEin ~70Wort~07 in Farbe\r\n" + std::string(60, ' ') +
+                          "Wort\r\n\r\na\tb\r\n~#3Kapitel\r\n\f";
+  EXPECT_EQ(Bytes(rig.sim.printed), raw);
+  EXPECT_EQ(rig.v.OutputMode(), 0xFF);
+  // Shift-D prints as well.
+  ViewerRig shifted(kSample);
+  shifted.Press(Char('D'));
+  EXPECT_EQ(Bytes(shifted.sim.printed), raw);
+}
+
+TEST(WriteOut, LargeAndEmptyDocuments) {
+  ViewerRig big(testdoc::Numbered(1698, 40));
+  ASSERT_GT(big.doc.TextSize(), 65536u);
+  big.Press(Char('t'));
+  std::string text = FileText(big);
+  EXPECT_EQ(text.size(), 1698u * 42);
+  EXPECT_EQ(text.substr(text.size() - 42, 10), "Zeile 1697");
+
+  ViewerRig empty(std::vector<std::string>{});
+  empty.Press(Char('t'));
+  EXPECT_EQ(FileText(empty), "");
+  EXPECT_EQ(empty.sim.open_handles, 0);
+  empty.Press(Char('d'));
+  EXPECT_EQ(Bytes(empty.sim.printed), "\f");
+}
+
+TEST(WriteOut, ALineLongerThanTheLineBufferGoesOutWhole) {
+  // Three runs of 256 and a word: 771 bytes of text.
+  std::string line = std::string("\xFF\x00" "a\xFF\x00" "b\xFF\x00" "c", 9) + "end";
+  ViewerRig rig({"kurz", line, "danach"});
+  rig.Press(Char('t'));
+  EXPECT_EQ(FileText(rig), "kurz\r\n" + std::string(256, 'a') + std::string(256, 'b') +
+                               std::string(256, 'c') + "end\r\ndanach\r\n");
+}
+
+TEST(WriteOut, ASecondWriteReplacesTheFile) {
+  ViewerRig rig(kSample);
+  rig.sim.files["HANDBUCH.TXT"].bytes.assign(100000, 'x');
+  rig.Press(Char('t'));
+  rig.Press(Char('t'));
+  EXPECT_EQ(FileText(rig).size(), 109u);
+}
+
+TEST(WriteOut, FailuresRingAndEndTheSameWay) {
+  struct Case {
+    const char* name;
+    sim::SimPc::Faults faults;
+    bool read_only;
+    int bells;
+    int writes;
+    bool file_exists_after;
+  };
+  const Case cases[] = {
+      {"create fails", {.create_error = 5}, false, 1, 0, false},
+      {"create fails on a device error", {.create_error = 5, .device_error = true}, false, 1, 0, false},
+      {"read-only file", {}, true, 1, 0, true},
+      {"third write fails", {.write_fail_at = 3}, false, 1, 3, true},
+      {"write fails on a device error", {.write_fail_at = 1, .device_error = true}, false, 1, 1, true},
+      {"close fails", {.close_error = 5}, false, 1, 6, true},
+      {"short write goes unnoticed", {.short_write_at = 2}, false, 0, 6, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ViewerRig rig(kSample);
+    rig.sim.faults = c.faults;
+    if (c.read_only) rig.sim.files["HANDBUCH.TXT"] = {{'a', 'l', 't'}, true};
+    EXPECT_EQ(rig.Press(Char('t')), LoopEntry::FullRedraw);
+    EXPECT_EQ(rig.Bells(), c.bells);
+    EXPECT_EQ(rig.sim.writes, c.writes);
+    EXPECT_EQ(rig.sim.open_handles, 0);
+    EXPECT_EQ(rig.sim.FindFile("HANDBUCH.TXT") != nullptr, c.file_exists_after);
+    if (c.read_only) {
+      EXPECT_EQ(FileText(rig), "alt");
+    }
+    EXPECT_EQ(rig.v.OutputMode(), 0xFF);
+    EXPECT_EQ(rig.Row(24).substr(1, 8), "Esc=Ende");
+  }
+}
+
+TEST(Print, AnOfflinePrinterRingsOnceWithoutFormFeed) {
+  ViewerRig rig(kSample);
+  rig.sim.printer_offline = true;
+  EXPECT_EQ(rig.Press(Char('d')), LoopEntry::FullRedraw);
+  EXPECT_EQ(rig.Bells(), 1);
+  EXPECT_TRUE(rig.sim.printed.empty());
+  EXPECT_EQ(rig.v.OutputMode(), 0xFF);
+}
+
+TEST(WriteOut, StatusRowWhileWriting) {
+  // The create comes after the fill; a failing one leaves the row as the
+  // lines would have found it, until the loop entry redraws.
+  ViewerRig rig(kSample, {}, {.file_name = "PRODUKTE.TXT"});
+  rig.sim.faults.create_error = 5;
+  rig.sim.Type(Char('t'));
+  LoopEntry e = rig.v.NextKey();
+  EXPECT_EQ(e, LoopEntry::FullRedraw);
+  std::string during = rig.sim.RowText(24);
+  EXPECT_EQ(during.substr(0, 79), std::string(79, '\xF0'));
+  EXPECT_EQ(during[79], ' ');
+  for (int c = 0; c < 80; ++c) EXPECT_EQ(rig.At(24, c).attr, 0x1F);
+  rig.v.Enter(e);
+  EXPECT_EQ(rig.Row(24).substr(49, 12), "PRODUKTE.TXT");
+  EXPECT_EQ(rig.Row(24).substr(75, 4), "0001");
+}
+
+TEST(Menu, StartsTheShellWithTheMenuAndRedrawsEverything) {
+  ViewerRig rig(testdoc::Numbered(100));
+  rig.Search("zeile 0040");
+  rig.Press(kRight);
+  rig.Press(kEnd);
+  const uint16_t top = rig.v.TopLine();
+  rig.sim.program = [](sim::SimPc& s) {
+    // The menu program clears the screen and leaves the cursor elsewhere.
+    for (auto& c : s.machine().Video(0xB800)) c = pc::Cell{' ', 0x07};
+    s.machine().SetCursor(3, 17);
+    return pc::DosResult::Ok();
+  };
+  EXPECT_EQ(rig.Press(pc::Key{0x32, 'm'}), LoopEntry::FullRedraw);
+  ASSERT_EQ(rig.sim.execs.size(), 1u);
+  EXPECT_EQ(rig.sim.execs[0].path, "C:\\COMMAND.COM");
+  EXPECT_EQ(Bytes(rig.sim.execs[0].tail), std::string("\x0B/C ZIRKOMAT\r"));
+  EXPECT_EQ(rig.sim.suspends, 1);
+  EXPECT_EQ(rig.sim.resumes, 1);
+  EXPECT_EQ(rig.v.TopLine(), top);
+  EXPECT_EQ(rig.v.Offset(), 8);
+  EXPECT_EQ(rig.Row(0).substr(0, 5), "Titel");
+  EXPECT_EQ(rig.Row(24).substr(75, 4), "0078");
+  EXPECT_EQ(rig.sim.machine().CursorRow(), 24);
+  EXPECT_EQ(rig.sim.machine().CursorCol(), 0);
+  EXPECT_EQ(std::string(rig.v.SearchString().begin(), rig.v.SearchString().end()), "ZEILE 0040");
+  // Without a command interpreter the viewer only redraws: Ctrl-M too.
+  rig.sim.program = nullptr;
+  EXPECT_EQ(rig.Press(Ctrl('m')), LoopEntry::FullRedraw);
+  EXPECT_EQ(rig.sim.execs.size(), 2u);
+  EXPECT_EQ(rig.Bells(), 0);
+}
+
+}  // namespace
+}  // namespace viewer
