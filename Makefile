@@ -1,15 +1,17 @@
 # make        configure and build everything into build/
 # make run    build and start the manual
-# make test   build everything and run every test (unit, sanitizer, end-to-end)
+# make test   build everything and run every test: unit and end-to-end tests,
+#             then the unit tests again under AddressSanitizer and UBSan
 # make bench  run the benchmarks
 # make fuzz   build the fuzz targets with clang and run each for a bounded time
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
 GENERATOR  := $(shell command -v ninja >/dev/null 2>&1 && echo -G Ninja)
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build run test test-unit test-asan bench fuzz clean
+.PHONY: all build run test test-main test-asan bench fuzz clean
 
 all: build
 
@@ -20,11 +22,30 @@ build:
 run: build
 	./$(BUILD)/manual
 
-test: build
+test: test-main test-asan
+
+test-main: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# The unit tests under the sanitizers; the end-to-end tests run above.
+test-asan:
+	@test -f $(ASAN_BUILD)/CMakeCache.txt || \
+	  cmake -S . -B $(ASAN_BUILD) $(GENERATOR) -DTOOLBOX_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
+	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 \
+	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest --output-on-failure -j $(JOBS) -E '^e2e_'
+
 bench: build
-	@echo "no benchmarks yet"
+	@if [ -x $(BUILD)/bench_viewer ]; then ./$(BUILD)/bench_viewer; else echo "no benchmarks built"; fi
+	@if [ -x bench/compare.py ]; then python3 bench/compare.py --build $(BUILD); fi
+
+fuzz:
+	@if [ -f tests/fuzz/CMakeLists.txt ]; then \
+	  test -f $(FUZZ_BUILD)/CMakeCache.txt || \
+	    CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) $(GENERATOR) -DTOOLBOX_FUZZ=ON; \
+	  cmake --build $(FUZZ_BUILD) -j $(JOBS) && bash tests/fuzz/run.sh $(FUZZ_BUILD); \
+	else echo "no fuzz targets yet"; fi
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
