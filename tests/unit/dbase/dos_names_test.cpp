@@ -139,7 +139,9 @@ TEST_F(ResolveDosPathTest, ResolvesEachComponentWithoutRegardToCase) {
   for (const Case& c : cases) {
     host::HostPath p = host::ResolveDosPath(c.dos);
     EXPECT_EQ(p.error, c.error) << c.dos;
-    if (c.error == 0) EXPECT_EQ(p.path, c.path) << c.dos;
+    if (c.error == 0) {
+      EXPECT_EQ(p.path, c.path) << c.dos;
+    }
   }
   EXPECT_EQ(host::ResolveDosPath("\\tmp").path, "/tmp");
 }

@@ -217,7 +217,9 @@ TEST_F(FindFirstTest, MatchesNamesAndAttributes) {
   for (const Case& c : cases) {
     rt::SearchRec rec;
     EXPECT_EQ(rt::FindFirst(c.name, c.mask, &rec), c.code) << c.name;
-    if (c.code == 0) EXPECT_EQ(rec.name, c.found) << c.name;
+    if (c.code == 0) {
+      EXPECT_EQ(rec.name, c.found) << c.name;
+    }
   }
   rt::SearchRec rec;
   ASSERT_EQ(rt::FindFirst("NURLESEN.TXT", 0x27, &rec), 0);

@@ -1,0 +1,3 @@
+#include "addrsetup/addrsetup.h"
+
+int main() { return addrsetup::Run(); }

@@ -1,0 +1,69 @@
+// The file part of the DOS services on the host (INT 21h functions 3Ch,
+// 40h and 3Eh), as a DOS program's file write-out needs it. A class that
+// implements pc::DosHost forwards Create, Write and Close here.
+//
+// Files live in one directory, the process's current directory unless one
+// is given; a created file can reach no other place. Create takes a plain
+// file name only (host::IsPlainFileName): a name with "/", "\" or ":", a
+// "..", an empty name or a device name (CON, PRN, AUX, NUL, COM1 to COM9,
+// LPT1 to LPT9, CLOCK$, with any extension, in any case) is refused with
+// 5 (access denied). The name resolves without regard to letter case: an
+// existing entry of any case is replaced (truncated), a new file takes the
+// name as given. A read-only file (no owner write bit), a directory, a
+// device or pipe, or a symbolic link of that name is refused with 5 and
+// left as it is.
+//
+// Handles are those of a DOS program with FILES=20: 5 to 19, the lowest
+// free one first; a 16th open file is 4 (too many open files). An unknown
+// handle is 6. Device errors (150 and more: write-protected, drive not
+// ready) come back as pc::DosResult::Device so that the machine asks the
+// critical-error handler; a write that stops short because the disk is
+// full is a success with the smaller count, as on DOS.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/host/faults.h"
+#include "platform/pc/dos.h"
+
+namespace host {
+
+class DosFiles {
+ public:
+  static constexpr uint16_t kFirstHandle = 5;
+  static constexpr uint16_t kHandleLimit = 20;  // handles are below this
+
+  // dir: the host directory the files live in; "." follows the process's
+  // current directory at every call. faults: may be null.
+  explicit DosFiles(std::string dir = ".", Faults* faults = nullptr);
+  ~DosFiles();  // closes every handle still open
+  DosFiles(const DosFiles&) = delete;
+  DosFiles& operator=(const DosFiles&) = delete;
+
+  void SetFaults(Faults* faults) { faults_ = faults; }
+
+  // 21h/3Ch: creates or truncates name; value = the handle. Attribute bit 0
+  // makes the file read-only once it is created (the new handle can still
+  // write it); bits 3 (volume label) and 4 (directory) are refused with 5;
+  // hidden, system and archive have no host counterpart and are ignored.
+  pc::DosResult Create(std::string_view name, uint8_t attribute);
+  // 21h/40h; value = bytes written, of at most 65535 asked (the count is
+  // a 16-bit register). No bytes truncates the file at the current
+  // position, as DOS does.
+  pc::DosResult Write(uint16_t handle, std::span<const uint8_t> bytes);
+  // 21h/3Eh. The handle is free afterwards even when the close fails.
+  pc::DosResult Close(uint16_t handle);
+
+  int OpenHandles() const;
+
+ private:
+  std::string dir_;
+  Faults* faults_;
+  std::array<int, kHandleLimit> fds_;  // host descriptor per handle, -1 free
+};
+
+}  // namespace host

@@ -1,0 +1,264 @@
+#include "platform/host/runtime.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <optional>
+#include <unordered_map>
+
+#include "platform/host/dos_errors.h"
+#include "platform/host/dos_names.h"
+#include "platform/host/host_file.h"
+
+namespace host::rt {
+
+namespace {
+
+constexpr uint8_t kFreshFill = 0xA5;
+
+struct State {
+  int16_t in_out_res = 0;
+  std::function<Date()> date;
+  Faults* faults = nullptr;
+  int open_files = 0;
+  std::unordered_map<void*, uint16_t> blocks;
+};
+
+State& St() {
+  static State state;
+  return state;
+}
+
+void Fail(int16_t code) {
+  if (code != 0) St().in_out_res = code;
+}
+
+bool CheckOpen(const File& f) {
+  if (IsOpen(f)) return true;
+  Fail(kFileNotOpen);
+  return false;
+}
+
+Date HostDate() {
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  return Date{static_cast<uint16_t>(tm.tm_year + 1900), static_cast<uint8_t>(tm.tm_mon + 1),
+              static_cast<uint8_t>(tm.tm_mday)};
+}
+
+// The attributes of a host entry as a directory search reports them.
+std::optional<SearchRec> Entry(const std::string& dir, const std::string& name) {
+  std::string path = dir == "." ? name : (dir.back() == '/' ? dir : dir + "/") + name;
+  struct stat st;
+  SearchRec rec;
+  rec.name = name;
+  if (::stat(path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) {
+      rec.attr = kDirectory;
+    } else if (S_ISREG(st.st_mode)) {
+      rec.attr = kArchive;
+      rec.size = st.st_size;
+    } else {
+      rec.attr = kSysFile;
+    }
+    if ((st.st_mode & S_IWUSR) == 0) rec.attr |= kReadOnly;
+  } else if (::lstat(path.c_str(), &st) == 0) {
+    rec.attr = kSysFile;  // a link that leads nowhere
+  } else {
+    return std::nullopt;
+  }
+  if (!name.empty() && name[0] == '.') rec.attr |= kHidden;
+  return rec;
+}
+
+bool Admitted(uint8_t entry_attr, uint8_t mask) {
+  return (entry_attr & (kHidden | kSysFile | kDirectory) & ~mask) == 0;
+}
+
+}  // namespace
+
+bool IsOpen(const File& f) { return f.mode == kModeInOut && f.handle >= 0; }
+
+void Assign(File& f, std::string_view name) {
+  name = name.substr(0, kMaxFileName);
+  std::memset(f.name, 0, sizeof f.name);
+  std::memcpy(f.name, name.data(), name.size());
+  f.handle = -1;
+  f.mode = kModeClosed;
+  f.rec_size = 1;
+}
+
+void Rewrite(File& f) {
+  if (f.mode == kModeInOut) {
+    Close(f);
+  } else if (f.mode != kModeClosed) {
+    Fail(kFileNotBound);
+    return;
+  }
+  f.name[kMaxFileName] = '\0';
+  HostPath p = ResolveDosPath(f.name);
+  if (p.error != 0) {
+    Fail(static_cast<int16_t>(p.error));
+    return;
+  }
+  if (St().faults != nullptr) {
+    if (uint16_t code = St().faults->NextCreate()) {
+      Fail(static_cast<int16_t>(code));
+      return;
+    }
+  }
+  uint16_t error = 0;
+  int fd = CreateHostFile(p.path, error);
+  if (fd < 0) {
+    Fail(static_cast<int16_t>(error));
+    return;
+  }
+  f.handle = fd;
+  f.mode = kModeInOut;
+  f.rec_size = 1;
+  ++St().open_files;
+}
+
+void BlockWrite(File& f, const void* buf, uint16_t count) {
+  if (!CheckOpen(f)) return;
+  size_t want = count;
+  if (Faults* faults = St().faults) {
+    if (uint16_t code = faults->NextWriteError()) {
+      Fail(static_cast<int16_t>(code));
+      return;
+    }
+    int64_t limit = faults->WriteLimit();
+    if (limit >= 0 && static_cast<uint64_t>(limit) < want) want = static_cast<size_t>(limit);
+  }
+  uint16_t error = 0;
+  size_t done = WriteHostFile(f.handle, buf, want, error);
+  if (error != 0) {
+    Fail(static_cast<int16_t>(error));
+  } else if (done < count) {
+    Fail(kShortWrite);
+  }
+}
+
+void BlockRead(File& f, void* buf, uint16_t count) {
+  if (!CheckOpen(f)) return;
+  size_t want = count;
+  if (Faults* faults = St().faults) {
+    if (uint16_t code = faults->NextReadError()) {
+      Fail(static_cast<int16_t>(code));
+      return;
+    }
+    int64_t limit = faults->ReadLimit();
+    if (limit >= 0 && static_cast<uint64_t>(limit) < want) want = static_cast<size_t>(limit);
+  }
+  uint16_t error = 0;
+  size_t done = ReadHostFile(f.handle, buf, want, error);
+  if (error != 0) {
+    Fail(static_cast<int16_t>(error));
+  } else if (done < count) {
+    Fail(kShortRead);
+  }
+}
+
+void Seek(File& f, int32_t pos) {
+  if (!CheckOpen(f)) return;
+  if (::lseek(f.handle, static_cast<off_t>(pos), SEEK_SET) < 0) {
+    Fail(static_cast<int16_t>(DosErrorFromErrno(errno)));
+  }
+}
+
+void Close(File& f) {
+  if (!CheckOpen(f)) return;
+  uint16_t code = CloseHostFile(f.handle);
+  f.handle = -1;
+  f.mode = kModeClosed;
+  --St().open_files;
+  if (St().faults != nullptr) {
+    if (uint16_t injected = St().faults->NextClose()) code = injected;
+  }
+  Fail(static_cast<int16_t>(code));
+}
+
+int16_t IOResult() {
+  int16_t code = St().in_out_res;
+  St().in_out_res = 0;
+  return code;
+}
+
+int16_t InOutRes() { return St().in_out_res; }
+
+void SetInOutRes(int16_t code) { St().in_out_res = code; }
+
+int OpenFiles() { return St().open_files; }
+
+Date GetDate() { return St().date ? St().date() : HostDate(); }
+
+void SetDateSource(std::function<Date()> source) { St().date = std::move(source); }
+
+uint16_t FindFirst(std::string_view path, uint8_t attr, SearchRec* found) {
+  HostPath p = ResolveDosPath(path);
+  if (p.error != 0) return p.error;
+  struct stat st;
+  if (::stat(p.dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return pc::kDosPathNotFound;
+  if (attr == kVolumeId) return kDosNoMoreFiles;
+
+  std::optional<SearchRec> best;
+  if (p.name.find_first_of("*?") == std::string::npos) {
+    if (p.name != "." && p.name != "..") {
+      std::optional<SearchRec> e = Entry(p.dir, p.name);
+      if (e && Admitted(e->attr, attr)) best = std::move(e);
+    }
+  } else {
+    DIR* d = ::opendir(p.dir.c_str());
+    if (d == nullptr) return pc::kDosPathNotFound;
+    while (const struct dirent* de = ::readdir(d)) {
+      std::string name = de->d_name;
+      if (name == "." || name == ".." || !DosWildMatch(p.name, name)) continue;
+      if (best && name >= best->name) continue;
+      std::optional<SearchRec> e = Entry(p.dir, name);
+      if (e && Admitted(e->attr, attr)) best = std::move(e);
+    }
+    ::closedir(d);
+  }
+  if (!best) return kDosNoMoreFiles;
+  if (found != nullptr) *found = std::move(*best);
+  return 0;
+}
+
+void* GetMem(uint16_t size, Site site) {
+  State& s = St();
+  if (s.faults != nullptr && !s.faults->NextAllocOk()) RunError(kHeapOverflow, site);
+  void* block = std::malloc(size == 0 ? 1 : size);
+  if (block == nullptr) RunError(kHeapOverflow, site);
+  std::memset(block, kFreshFill, size);
+  s.blocks[block] = size;
+  return block;
+}
+
+void FreeMem(void* block, uint16_t size, Site site) {
+  State& s = St();
+  auto it = s.blocks.find(block);
+  if (it == s.blocks.end() || it->second != size) RunError(kInvalidPointer, site);
+  s.blocks.erase(it);
+  std::free(block);
+}
+
+size_t LiveBlocks() { return St().blocks.size(); }
+
+void RunError(uint8_t code, Site site) {
+  std::fflush(stdout);
+  std::printf("Runtime error %03u at %04X:%04X.\n", static_cast<unsigned>(code),
+              static_cast<unsigned>(site.unit), static_cast<unsigned>(site.call));
+  std::fflush(stdout);
+  std::exit(code);
+}
+
+void SetFaults(Faults* faults) { St().faults = faults; }
+
+}  // namespace host::rt
