@@ -86,7 +86,7 @@ void BM_SearchFindsNothing(benchmark::State& state) {
     v.StartUp();
     v.Enter(viewer::LoopEntry::FullRedraw);
     sim.Type(sim::keys::Char('s'));
-    sim.TypeText("nirgendwo");
+    sim.TypeText("zirkonium");
     sim.Type(sim::keys::kEnter);
     v.NextKey();
     if (sim.machine().BellCount() != 1) state.SkipWithError("the search found something");

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "viewer_fixture.h"
 
 namespace viewer {
@@ -204,6 +206,55 @@ TEST(Search, FindsNothingQuicklyOnTheLargestDocument) {
   EXPECT_EQ(rig.Bells(), 1);
   rig.Search("zeile 65534");
   EXPECT_EQ(rig.v.TopLine(), 65530);
+}
+
+}  // namespace
+}  // namespace viewer
+
+namespace viewer {
+namespace {
+
+// The search skips lines that cannot match; whatever it skips, it must find
+// the line the step-by-step walk finds: SeekLine and SearchLine line by line.
+TEST(Search, FindsWhatTheStepByStepWalkFinds) {
+  std::mt19937 rng(99);
+  const std::string alphabet = "abAB ~#I04\t\xFF\x0Dxy";
+  for (int round = 0; round < 400; ++round) {
+    std::vector<std::string> lines;
+    for (int l = 0; l < 60; ++l) {
+      std::string line;
+      for (int i = rng() % 12; i > 0; --i) {
+        char c = alphabet[rng() % alphabet.size()];
+        line += c;
+        if (c == '\xFF') {
+          line += "\x01\x04\x0D\xFF"[rng() % 4];
+          line += "a\x0D\tB"[rng() % 4];
+        }
+      }
+      lines.push_back(line);
+    }
+    const std::string needle = std::string(1, "aBb ~x"[rng() % 6]) + (rng() % 2 ? "" : "a");
+    const uint16_t from = static_cast<uint16_t>(rng() % 20);
+    ViewerRig rig(lines);
+    rig.v.SetTopLine(from);
+    rig.Search(needle);
+    SCOPED_TRACE("round " + std::to_string(round) + " needle '" + needle + "'");
+    // The reference walk, with the search string the search has set.
+    int expected = -1;
+    for (uint32_t line = from + 10u; line < rig.doc.LineCount(); ++line) {
+      if (rig.v.SearchLine(rig.v.Store().SeekLine(static_cast<uint16_t>(line))).found) {
+        expected = static_cast<int>(line >= 4 ? line - 4 : 0);
+        break;
+      }
+    }
+    if (expected < 0) {
+      EXPECT_EQ(rig.Bells(), 1);
+      EXPECT_EQ(rig.v.TopLine(), from);
+    } else {
+      EXPECT_EQ(rig.Bells(), 0);
+      EXPECT_EQ(rig.v.TopLine(), expected);
+    }
+  }
 }
 
 }  // namespace
