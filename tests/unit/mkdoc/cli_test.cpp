@@ -1,0 +1,216 @@
+#include "tools/mkdoc/cli.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+
+#include "mkdoc_test_util.h"
+#include "tools/mkdoc/files.h"
+#include "viewer/attachment.h"
+
+namespace mkdoc {
+namespace {
+
+using mkdoc_test::B;
+using mkdoc_test::Bytes;
+using mkdoc_test::MakeDocument;
+using mkdoc_test::operator+;
+
+struct Result {
+  int code;
+  std::string out, err;
+};
+
+class CliTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/mkdoc_cli_XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    viewer_ = Path("viewer");
+    Put("viewer", B("#!/bin/sh\necho viewer\n"));
+    Put("doc.txt", B("title: Test\n---\n~#IEins\nZwei   \u00A0Drei        .\n~07Vier\n"));
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  void Put(const std::string& name, const Bytes& b) { WriteFile(Path(name), b, 0644); }
+  Bytes Get(const std::string& name) const { return ReadFile(Path(name)); }
+
+  Result Run(std::vector<std::string> args) {
+    std::ostringstream out, err;
+    const int code = RunMkdoc(args, out, err);
+    return {code, out.str(), err.str()};
+  }
+
+  std::string dir_, viewer_;
+};
+
+TEST_F(CliTest, UsageMistakesExitWith2AndShowTheUsage) {
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"frobnicate"},
+      {"encode"},
+      {"encode", "doc.txt"},
+      {"encode", "doc.txt", "-o"},
+      {"encode", "a", "b", "-o", "x"},
+      {"encode", "a", "-o", "x", "-o", "y"},
+      {"encode", "a", "-o", "x", "--bogus"},
+      {"encode", "a", "-o", "x", "--viewer", "v"},
+      {"attach", "d", "-o", "p", "--viewer"},
+      {"attach", "d", "-o", "p", "--viewer="},
+      {"build", "s", "-o", "p", "--force"},
+      {"extract", "p"},
+      {"text", "d", "-o", "x"},
+      {"info", "d", "--raw"},
+      {"info"},
+  };
+  for (const auto& args : cases) {
+    const Result r = Run(args);
+    std::string shown;
+    for (const auto& a : args) shown += " " + a;
+    EXPECT_EQ(r.code, kExitUsage) << shown;
+    EXPECT_EQ(r.err.rfind("mkdoc: ", 0), 0u) << shown;
+    EXPECT_NE(r.err.find("usage: mkdoc encode SOURCE -o DOCUMENT"), std::string::npos) << shown;
+    EXPECT_EQ(r.out, "") << shown;
+  }
+}
+
+TEST_F(CliTest, HelpGoesToStandardOutput) {
+  for (const auto& args : std::vector<std::vector<std::string>>{{"--help"}, {"-h"}, {"text", "--help"}}) {
+    const Result r = Run(args);
+    EXPECT_EQ(r.code, kExitOk);
+    EXPECT_NE(r.out.find("usage: mkdoc"), std::string::npos);
+    EXPECT_EQ(r.err, "");
+  }
+}
+
+TEST_F(CliTest, BuildEqualsEncodeThenAttachAndExtractGivesTheDocumentBack) {
+  ASSERT_EQ(Run({"encode", Path("doc.txt"), "-o", Path("doc.bin")}).code, kExitOk);
+  ASSERT_EQ(Run({"build", Path("doc.txt"), "-o", Path("prog"), "--viewer", viewer_}).code, kExitOk);
+  ASSERT_EQ(Run({"attach", Path("doc.bin"), "-o", Path("prog2"), "--viewer=" + viewer_}).code, kExitOk);
+  const Bytes doc = Get("doc.bin");
+  const Bytes program = Get("prog");
+  const auto trailer = viewer::MakeTrailer(doc.size());
+  EXPECT_EQ(program, Get("viewer") + doc + Bytes(trailer.begin(), trailer.end()));
+  EXPECT_EQ(Get("prog2"), program);
+
+  struct stat st {};
+  ASSERT_EQ(::stat(Path("prog").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0755u);
+
+  ASSERT_EQ(Run({"extract", Path("prog"), "-o", Path("back.bin")}).code, kExitOk);
+  EXPECT_EQ(Get("back.bin"), doc);
+}
+
+TEST_F(CliTest, AttachToAProgramReplacesItsDocument) {
+  Put("one.bin", MakeDocument({B("eins")}));
+  Put("two.bin", MakeDocument({B("zwei"), B("drei")}));
+  ASSERT_EQ(Run({"attach", Path("one.bin"), "-o", Path("p1"), "--viewer", viewer_}).code, kExitOk);
+  const Result r = Run({"attach", Path("two.bin"), "-o", Path("p2"), "--viewer", Path("p1")});
+  ASSERT_EQ(r.code, kExitOk) << r.err;
+  EXPECT_NE(r.err.find("already carries a document"), std::string::npos);
+  ASSERT_EQ(Run({"attach", Path("two.bin"), "-o", Path("p3"), "--viewer", viewer_}).code, kExitOk);
+  EXPECT_EQ(Get("p2"), Get("p3"));
+}
+
+TEST_F(CliTest, AttachRefusesABrokenDocumentUnlessForced) {
+  struct Case {
+    std::string name;
+    Bytes doc;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"short.bin", Bytes(100, 0), "100 bytes long"},
+      {"unpadded.bin", MakeDocument({B("a"), B("b")}, 2, 0), "only 0 padding lines"},
+      {"fewer.bin", MakeDocument({B("a"), B("b")}, 40, 25), "ends inside line 28"},
+      {"rule3.bin", MakeDocument({Bytes{'~', 0xFF, 0x04, ' '}}), "rule 3"},
+  };
+  for (const Case& c : cases) {
+    Put(c.name, c.doc);
+    const Result refused = Run({"attach", Path(c.name), "-o", Path("p"), "--viewer", viewer_});
+    EXPECT_EQ(refused.code, kExitFailure) << c.name;
+    EXPECT_NE(refused.err.find(c.message), std::string::npos) << c.name << ": " << refused.err;
+    EXPECT_NE(refused.err.find("--force"), std::string::npos) << c.name;
+    EXPECT_FALSE(std::filesystem::exists(Path("p"))) << c.name;
+
+    const Result forced = Run({"attach", Path(c.name), "-o", Path("p"), "--viewer", viewer_, "--force"});
+    EXPECT_EQ(forced.code, kExitOk) << c.name;
+    EXPECT_NE(forced.err.find("warning"), std::string::npos) << c.name;
+    std::filesystem::remove(Path("p"));
+  }
+}
+
+TEST_F(CliTest, AttachRefusesAProgramGivenAsDocumentAndAnEmptyViewer) {
+  ASSERT_EQ(Run({"build", Path("doc.txt"), "-o", Path("prog"), "--viewer", viewer_}).code, kExitOk);
+  Result r = Run({"attach", Path("prog"), "-o", Path("p"), "--viewer", viewer_});
+  EXPECT_EQ(r.code, kExitFailure);
+  EXPECT_NE(r.err.find("mkdoc extract"), std::string::npos) << r.err;
+
+  Put("empty", {});
+  r = Run({"build", Path("doc.txt"), "-o", Path("p"), "--viewer", Path("empty")});
+  EXPECT_EQ(r.code, kExitFailure);
+  EXPECT_NE(r.err.find("is empty"), std::string::npos) << r.err;
+}
+
+TEST_F(CliTest, TextIsTheWriteOutBytesOfADocumentOrProgram) {
+  ASSERT_EQ(Run({"encode", Path("doc.txt"), "-o", Path("doc.bin")}).code, kExitOk);
+  ASSERT_EQ(Run({"build", Path("doc.txt"), "-o", Path("prog"), "--viewer", viewer_}).code, kExitOk);
+  const std::string stripped = "Eins\r\nZwei   \xFF" "Drei        .\r\nVier\r\n";
+  const std::string raw = "~#IEins\r\nZwei   \xFF" "Drei        .\r\n~07Vier\r\n";
+  for (const char* file : {"doc.bin", "prog"}) {
+    Result r = Run({"text", Path(file)});
+    EXPECT_EQ(r.code, kExitOk);
+    EXPECT_EQ(r.out, stripped) << file;
+    r = Run({"text", Path(file), "--raw"});
+    EXPECT_EQ(r.out, raw) << file;
+    EXPECT_EQ(r.err, "");
+  }
+}
+
+TEST_F(CliTest, InfoTellsDocumentFromProgram) {
+  ASSERT_EQ(Run({"encode", Path("doc.txt"), "-o", Path("doc.bin")}).code, kExitOk);
+  ASSERT_EQ(Run({"build", Path("doc.txt"), "-o", Path("prog"), "--viewer", viewer_}).code, kExitOk);
+  Result r = Run({"info", Path("doc.bin")});
+  EXPECT_EQ(r.code, kExitOk);
+  EXPECT_EQ(r.out.rfind("document: " + Path("doc.bin") + "\n", 0), 0u) << r.out;
+  EXPECT_NE(r.out.find("\nlines: 3\n"), std::string::npos) << r.out;
+  r = Run({"info", Path("prog")});
+  EXPECT_EQ(r.out.rfind("program: " + Path("prog") + ", document attached at byte " +
+                            std::to_string(Get("viewer").size()) + "\n",
+                        0),
+            0u)
+      << r.out;
+}
+
+TEST_F(CliTest, FailuresExitWith1AndSayWhy) {
+  Put("bad.txt", B("gut\nnicht \xE2\x82\xAC gut\n"));
+  Put("short.bin", B("kurz"));
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {{"encode", Path("bad.txt"), "-o", Path("x")}, Path("bad.txt") + ":2:7: error: \"€\" (U+20AC)"},
+      {{"encode", Path("missing.txt"), "-o", Path("x")}, "mkdoc: cannot read " + Path("missing.txt")},
+      {{"encode", Path("doc.txt"), "-o", Path("no/such/dir/x")}, "mkdoc: cannot write"},
+      {{"extract", Path("doc.txt"), "-o", Path("x")}, "mkdoc: " + Path("doc.txt") + " carries no attached document"},
+      {{"text", Path("short.bin")}, "mkdoc: " + Path("short.bin") + " is 4 bytes long, too short for a document"},
+      {{"info", Path("short.bin")}, "mkdoc: " + Path("short.bin") + " is 4 bytes long"},
+      {{"build", Path("doc.txt"), "-o", Path("x"), "--viewer", Path("nothing")}, "mkdoc: cannot read " + Path("nothing")},
+  };
+  for (const Case& c : cases) {
+    const Result r = Run(c.args);
+    EXPECT_EQ(r.code, kExitFailure) << c.args[0];
+    EXPECT_EQ(r.err.find(c.message), 0u) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(Path("x"))) << c.args[0];
+  }
+}
+
+}  // namespace
+}  // namespace mkdoc

@@ -1,0 +1,229 @@
+#include "tools/mkdoc/inspect.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "mkdoc_test_util.h"
+#include "tools/mkdoc/code_walk.h"
+#include "tools/mkdoc/encoder.h"
+#include "tools/mkdoc/source.h"
+#include "viewer/plain_text.h"
+
+namespace mkdoc {
+namespace {
+
+using mkdoc_test::B;
+using mkdoc_test::Cat;
+using mkdoc_test::Bytes;
+using mkdoc_test::MakeDocument;
+using mkdoc_test::Repeat;
+using mkdoc_test::Show;
+using mkdoc_test::operator+;
+
+constexpr uint8_t FF = 0xFF;
+
+Bytes RunCode(size_t count, uint8_t c) { return Bytes{FF, static_cast<uint8_t>(count & 0xFF), c}; }
+
+Bytes Encode(std::string_view source) { return EncodeDocument(ParseSource(B(source), "doc.txt")); }
+
+TEST(StructureTest, FindsWhatWouldMakeTheViewerReadPastTheEnd) {
+  struct Case {
+    std::string name;
+    Bytes doc;
+    std::string problem;  // empty: the structure is sound
+  };
+  Bytes short_header(181, 0);
+  Bytes runs_at_end = MakeDocument({B("a")}, 1, 24);
+  runs_at_end.insert(runs_at_end.end(), {FF, 0x0D, 'x'});  // that CR is a run count, no line end
+  const std::vector<Case> cases = {
+      {"encoded", Encode("eins\nzwei\n"), ""},
+      {"no lines", MakeDocument({}, 0, 25), ""},
+      {"more padding", MakeDocument({B("a")}, 1, 30), ""},
+      {"line count 0 on lines", MakeDocument({B("a"), B("b")}, 0, 25), ""},
+      {"header cut short", short_header, "181 bytes long"},
+      {"header only", Bytes(182, 0), "only 0 padding lines"},
+      {"fewer lines than counted", MakeDocument({B("a"), B("b")}, 30, 25), "ends inside line 28"},
+      {"no padding", MakeDocument({B("a"), B("b")}, 2, 0), "only 0 padding lines"},
+      {"short padding", MakeDocument({B("a")}, 1, 24), "only 24 padding lines"},
+      {"last line without CR", Bytes(MakeDocument({}, 1, 0)) + B("offen"), "ends inside line 1"},
+      {"padding ends in a run count", runs_at_end, "only 24 padding lines"},
+  };
+  for (const Case& c : cases) {
+    const viewer::Document doc(c.doc);
+    const Structure s = CheckStructure(doc);
+    EXPECT_EQ(s.ok, c.problem.empty()) << c.name << ": " << s.problem;
+    EXPECT_NE(s.problem.find(c.problem), std::string::npos) << c.name << ": " << s.problem;
+  }
+  const Structure exact = CheckStructure(viewer::Document(MakeDocument({B("a")}, 1, 25)));
+  EXPECT_TRUE(exact.padding_exact);
+  const Structure more = CheckStructure(viewer::Document(MakeDocument({B("a")}, 1, 26)));
+  EXPECT_FALSE(more.padding_exact);
+}
+
+TEST(RulesTest, JudgesRunsAsTheReadersReadTheLine) {
+  struct Case {
+    Bytes line;
+    int broken;  // the rule it breaks (1 to 3), 0 for none
+  };
+  const std::vector<Case> cases = {
+      {B("ab"), 0},
+      {RunCode(13, '='), 0},
+      {B("~#") + RunCode(4, ' '), 0},  // "#" fails the escape; the run follows it
+      {B("~~") + RunCode(4, ' '), 0},  // the second "~" is the failing byte
+      {B("~07") + RunCode(4, ' '), 0},
+      {RunCode(3, FF) + B("x"), 0},
+      {RunCode(3, FF) + RunCode(13, 'x'), 0},
+      {B("a") + RunCode(3, 0x0D) + B("b"), 1},
+      {B("a") + RunCode(2, FF), 2},
+      {B("~") + RunCode(13, ' '), 3},
+      {B("~4") + RunCode(4, ' '), 3},
+      {B("~\xC1") + RunCode(4, ' '), 3},
+  };
+  for (const Case& c : cases) {
+    const Bytes d = MakeDocument({B("ok"), c.line}, 2, 25);
+    const Rules r = CheckRules(viewer::Document(d));
+    for (int rule = 1; rule <= 3; ++rule) {
+      EXPECT_EQ(r.breaks[rule - 1], rule == c.broken ? 1u : 0u) << "rule " << rule << ": " << Show(c.line);
+      if (rule == c.broken) {
+        EXPECT_EQ(r.first_line[rule - 1], 2u);
+      }
+    }
+    const auto problems = AttachProblems(viewer::Document(d));
+    EXPECT_EQ(problems.empty(), c.broken == 0) << Show(c.line);
+  }
+}
+
+// The walk classifies exactly the bytes DecodeLine reads: put together again
+// in the stripping modes, its codes give the decoder's bytes and line end.
+TEST(CodeWalkTest, AgreesWithTheDecoderOnAnyBytes) {
+  const Bytes alphabet = {'~', '~', '#', 'I', '3', 'a', 'E', 'G', ' ', '\t', 0x0D, FF, 0xC1, 0xE6, 0x00};
+  std::mt19937 rng(7);
+  for (int round = 0; round < 3000; ++round) {
+    Bytes text;
+    for (int i = std::uniform_int_distribution<int>(0, 30)(rng); i > 0; --i) {
+      text.push_back(alphabet[std::uniform_int_distribution<size_t>(0, alphabet.size() - 1)(rng)]);
+    }
+    const Bytes d = MakeDocument({}, 1, 0) + text;
+    const viewer::Document doc(d);
+    for (uint8_t mode : {uint8_t{0x54}, uint8_t{0xFF}}) {
+      Bytes want;
+      uint32_t count = 0;
+      const viewer::Pos want_next = viewer::DecodeLine(doc, 0, mode, count, [&](uint8_t b) { want.push_back(b); });
+
+      Bytes got;
+      auto put = [&](uint8_t b) {
+        if (b == '\t' && (mode & 0x80)) {
+          do got.push_back(' ');
+          while (got.size() % 8 != 0);
+        } else {
+          got.push_back(b);
+        }
+      };
+      const viewer::Pos got_next = WalkLine(doc.Text(), 0, true, [&](const Code& c) {
+        switch (c.kind) {
+          case CodeKind::kCharacter: case CodeKind::kTab: put(c.value); break;
+          case CodeKind::kRun: got.insert(got.end(), c.count, c.value); break;
+          case CodeKind::kBrokenEscape:
+            got.push_back('~');
+            if (c.value != 0x0D) put(c.value);
+            break;
+          case CodeKind::kLineEnd: got.push_back(0x0D); break;
+          default: break;
+        }
+      });
+      ASSERT_EQ(got, want) << "mode " << int(mode) << ": " << Show(text);
+      ASSERT_EQ(got_next, want_next) << Show(text);
+    }
+  }
+}
+
+TEST(FiguresTest, CountsASmallKnownDocument) {
+  const Bytes d = Encode(
+      "~#IEinleitung\n"
+      "\n"
+      "        \n"
+      "a\tb~70rot~07\n"
+      "~#1Kapitel ~ eins\n"
+      "════════════════\n"
+      "x=============\n"
+      "mit ~#I Marke ~#2 und ~4G\n");
+  const Figures f = CountFigures(viewer::Document(d));
+  EXPECT_EQ(f.lines, 8u);
+  EXPECT_EQ(f.document_bytes, d.size());
+  EXPECT_EQ(f.text_bytes, d.size() - 182);
+  EXPECT_EQ(f.empty_looking, 2u);
+  EXPECT_EQ(f.widest, 18u);  // "mit  Marke  und ~G"
+  EXPECT_EQ(f.widest_line, 8u);
+  EXPECT_EQ(f.runs, 3u);
+  EXPECT_EQ(f.run_min, 8u);
+  EXPECT_EQ(f.run_max, 16u);
+  EXPECT_EQ(f.runs_count_13, 1u);
+  EXPECT_EQ(f.run_bytes, (std::map<uint8_t, uint32_t>{{' ', 1}, {'=', 1}, {0xCD, 1}}));
+  EXPECT_EQ(f.escapes, (std::map<uint8_t, uint32_t>{{0x70, 1}, {0x07, 1}}));
+  EXPECT_EQ(f.broken_escapes, 2u);
+  EXPECT_EQ(f.broken_failing, (std::map<uint8_t, uint32_t>{{' ', 1}, {'G', 1}}));
+  EXPECT_EQ(f.contents_markers, 2u);
+  EXPECT_EQ(f.contents_entries, 1u);
+  EXPECT_EQ(f.chapter_markers, (std::map<uint8_t, uint32_t>{{'1', 1}, {'2', 1}}));
+  EXPECT_EQ(f.chapter_targets, 1u);
+  EXPECT_EQ(f.tabs, 1u);
+
+  const std::string info = FormatInfo(viewer::Document(d), "document: doc");
+  for (const char* expected : {
+           "document: doc\n",
+           "title: \"" "                                                                                \"\n",
+           "file name: \"HANDBUCH.TXT\"\n",
+           "start attribute: 0x70\n",
+           "bar attribute: 0x1F\n",
+           "lines: 8\n",
+           "lines that show no character: 2\n",
+           "widest line: 18 columns (line 8)\n",
+           "runs: 3, counts 8 to 16\n",
+           "runs whose count byte is 13: 1\n",
+           "attribute escapes: 2: \"~07\" 1, \"~70\" 1\n",
+           "other \"~\": 2, followed by \" \" 1, \"G\" 1\n",
+           "contents markers: 2 (1 begin a line: contents entries)\n",
+           "chapter markers: 2: \"~#1\" 1, \"~#2\" 1 (1 begin a line)\n",
+           "tabs: 1\n",
+           "rule 1, no run repeats CR: holds\n",
+           "structure: ok",
+           "padding: 25 empty lines end the document\n",
+       }) {
+    EXPECT_NE(info.find(expected), std::string::npos) << "missing " << expected << " in:\n" << info;
+  }
+  EXPECT_NE(info.find("end of image: 0x"), std::string::npos);
+  EXPECT_NE(info.find(", the document's length\n"), std::string::npos);
+}
+
+TEST(PlainTextTest, EncodedSourceGivesBackItsText) {
+  const std::string source =
+      "title: Handbuch\n"
+      "---\n"
+      "~#IÜbersicht\n"
+      "┌──────────┐\n"
+      "│ Grüße\tä │\n"
+      "└──────────┘\n"
+      "\n"
+      "~#3Kapitel ~0Cdrei~70 mit ~ Tilde und ~4x\n"
+      "Preis:\u00A0100\u00A0DM          Ende\n";
+  const Bytes doc = Encode(source);
+  const Bytes raw = Cat({B("~#I\x9A" "bersicht\r\n"), B("\xDA") + Repeat(0xC4, 10) + B("\xBF\r\n"),
+                         B("\xB3 Gr\x81\xE1" "e\t\x84 \xB3\r\n"), B("\xC0") + Repeat(0xC4, 10) + B("\xD9\r\n"),
+                         B("\r\n"), B("~#3Kapitel ~0Cdrei~70 mit ~ Tilde und ~4x\r\n"),
+                         B("Preis:\xFF" "100\xFF" "DM          Ende\r\n")});
+  EXPECT_EQ(PlainText(viewer::Document(doc), viewer::kModeRaw), raw);
+  const Bytes stripped = Cat({B("\x9A" "bersicht\r\n"), B("\xDA") + Repeat(0xC4, 10) + B("\xBF\r\n"),
+                              B("\xB3 Gr\x81\xE1" "e\t\x84 \xB3\r\n"), B("\xC0") + Repeat(0xC4, 10) + B("\xD9\r\n"),
+                              B("\r\n"), B("Kapitel drei mit ~ Tilde und ~x\r\n"),
+                              B("Preis:\xFF" "100\xFF" "DM          Ende\r\n")});
+  EXPECT_EQ(PlainText(viewer::Document(doc), 0x54), stripped);
+}
+
+TEST(PlainTextTest, ALongLineComesOutWhole) {
+  const Bytes doc = MakeDocument({RunCode(256, 'a') + RunCode(256, 'b') + RunCode(100, 'c')}, 1, 25);
+  EXPECT_EQ(PlainText(viewer::Document(doc), 0x54), Repeat('a', 256) + Repeat('b', 256) + Repeat('c', 100) + B("\r\n"));
+}
+
+}  // namespace
+}  // namespace mkdoc

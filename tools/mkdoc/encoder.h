@@ -1,0 +1,54 @@
+// The document encoder: a parsed source to document bytes.
+//
+// Each line becomes its code page 437 bytes with every run of 4 or more
+// equal bytes compressed to 0xFF, count, byte (count 0 = 256; a longer run
+// is split into pieces of 256), then a CR; after the lines come 25 empty
+// padding lines. The encoded line shows and decodes exactly as the source
+// line read literally would, and the document keeps the format's rules:
+// - no run of "~" (a run would hide tildes from the escape reading) and no
+//   run of TABs (the decoder keeps a TAB from a run as one byte);
+// - no run starts at a byte that the literal reading takes into a marker,
+//   an attribute escape or a broken escape (the byte after a lone "~", or
+//   after "~" and one hex digit): those bytes stay literal, so no run ever
+//   follows such a "~";
+// - a 0xFF (the no-break space, U+00A0) is always a run, of count 1 when
+//   alone, since a literal 0xFF would begin one.
+// Where no encoding keeps the rules the encoder refuses the line, naming
+// its column: a no-break space that ends a line (0xFF right before the line
+// end would make that CR a run count) or that follows a "~" which would
+// read it as part of an escape.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "tools/mkdoc/error.h"
+#include "tools/mkdoc/source.h"
+
+namespace mkdoc {
+
+// Why one line has no encoding; the column (from 1) is that of its byte.
+class LineEncodeError : public Error {
+ public:
+  LineEncodeError(uint32_t column, const std::string& reason) : Error(reason), column_(column) {}
+  uint32_t column() const { return column_; }
+
+ private:
+  uint32_t column_;
+};
+
+// A line at most this long, its CR included: one line-end search of the
+// format covers no more.
+inline constexpr size_t kMaxEncodedLine = 65535;
+
+// The codes of one line (code page 437 bytes, no CR in them), without the
+// CR that ends it. Throws LineEncodeError.
+std::vector<uint8_t> EncodeLine(std::span<const uint8_t> line);
+
+// The whole document: header, line count, lines, padding; the end-of-image
+// words hold its own length. Throws SourceError for a line without an
+// encoding, Error when the document outgrows the end-of-image words.
+std::vector<uint8_t> EncodeDocument(const Source& source);
+
+}  // namespace mkdoc

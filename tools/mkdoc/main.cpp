@@ -1,0 +1,12 @@
+// mkdoc: makes the viewer's documents and self-displaying programs, and
+// reads them back. See cli.h for the command line.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "tools/mkdoc/cli.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  return mkdoc::RunMkdoc(args, std::cout, std::cerr);
+}

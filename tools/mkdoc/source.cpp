@@ -1,0 +1,353 @@
+#include "tools/mkdoc/source.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+#include <string_view>
+
+#include "platform/pc/cp437.h"
+#include "tools/mkdoc/error.h"
+
+namespace mkdoc {
+namespace {
+
+constexpr uint32_t kMaxLines = 65535;
+
+std::string ByteName(uint8_t b) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "0x%02X", b);
+  return buf;
+}
+
+void AppendUtf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+bool IsControl(char32_t cp) { return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F); }
+
+// A character as messages show it: "€" (U+20AC), or U+0007 for a control.
+std::string CharName(char32_t cp) {
+  if (IsControl(cp)) return CodePointName(cp);
+  std::string s = "\"";
+  AppendUtf8(s, cp);
+  return s + "\" (" + CodePointName(cp) + ")";
+}
+
+std::string Utf8(std::span<const char32_t> chars) {
+  std::string s;
+  for (char32_t cp : chars) AppendUtf8(s, cp);
+  return s;
+}
+
+bool IsBlank(char32_t cp) { return cp == ' ' || cp == '\t'; }
+
+struct Reader {
+  const std::string& file;
+
+  [[noreturn]] void Fail(uint32_t line, uint32_t column, std::string reason) const {
+    throw SourceError(file, line, column, std::move(reason));
+  }
+
+  // One line's bytes (no LF) as code points; column = characters before + 1.
+  std::vector<char32_t> Decode(std::span<const uint8_t> b, uint32_t line) const {
+    std::vector<char32_t> out;
+    out.reserve(b.size());
+    size_t i = 0;
+    while (i < b.size()) {
+      const uint8_t c = b[i];
+      const uint32_t column = static_cast<uint32_t>(out.size() + 1);
+      if (c < 0x80) {
+        out.push_back(c);
+        ++i;
+        continue;
+      }
+      size_t len;
+      char32_t cp, least;
+      if (c >= 0xC2 && c <= 0xDF) {
+        len = 2, cp = c & 0x1F, least = 0x80;
+      } else if (c >= 0xE0 && c <= 0xEF) {
+        len = 3, cp = c & 0x0F, least = 0x800;
+      } else if (c >= 0xF0 && c <= 0xF4) {
+        len = 4, cp = c & 0x07, least = 0x10000;
+      } else if (c >= 0x80 && c <= 0xBF) {
+        Fail(line, column, "invalid UTF-8: continuation byte " + ByteName(c) + " without a lead byte");
+      } else {
+        Fail(line, column, "invalid UTF-8: byte " + ByteName(c) + " never occurs in UTF-8");
+      }
+      for (size_t k = 1; k < len; ++k) {
+        if (i + k >= b.size() || (b[i + k] & 0xC0) != 0x80) {
+          Fail(line, column, "invalid UTF-8: the sequence that begins with byte " + ByteName(c) +
+                                 " is cut short");
+        }
+        cp = (cp << 6) | (b[i + k] & 0x3F);
+      }
+      if (cp < least) Fail(line, column, "invalid UTF-8: overlong encoding of " + CodePointName(cp));
+      if (cp >= 0xD800 && cp <= 0xDFFF) {
+        Fail(line, column, "invalid UTF-8: encodes the surrogate " + CodePointName(cp));
+      }
+      if (cp > 0x10FFFF) Fail(line, column, "invalid UTF-8: beyond U+10FFFF");
+      out.push_back(cp);
+      i += len;
+    }
+    return out;
+  }
+
+  // A document line in code page 437.
+  std::vector<uint8_t> LineBytes(std::span<const char32_t> chars, uint32_t line) const {
+    std::vector<uint8_t> out;
+    out.reserve(chars.size());
+    for (size_t j = 0; j < chars.size(); ++j) {
+      const char32_t cp = chars[j];
+      const uint32_t column = static_cast<uint32_t>(j + 1);
+      if (cp == '\t') {
+        out.push_back(viewer::kTab);
+        continue;
+      }
+      if (cp == '\r') {
+        Fail(line, column, "a carriage return (U+000D) inside a line; lines end with LF or CR LF");
+      }
+      if (IsControl(cp)) Fail(line, column, "control character " + CodePointName(cp) + " in a line");
+      const std::optional<uint8_t> b = pc::UnicodeToCp437(cp);
+      if (!b) Fail(line, column, CharName(cp) + " has no code page 437 byte");
+      if (*b == viewer::kCR) {
+        Fail(line, column, CharName(cp) + " is code page 437 byte 0x0D, the line end; it cannot stand in a line");
+      }
+      if (*b == viewer::kTab) {
+        Fail(line, column, CharName(cp) +
+                               " is code page 437 byte 0x09, which the viewer shows as a tab; write a TAB for a tab");
+      }
+      out.push_back(*b);
+    }
+    return out;
+  }
+
+  // A header text value in code page 437. The title and the status template
+  // go out through the BIOS string output, which acts on bell, backspace, LF
+  // and CR instead of showing them.
+  std::vector<uint8_t> HeaderText(std::span<const char32_t> chars, uint32_t line, uint32_t first_column,
+                                  std::string_view field, bool shown_by_bios) const {
+    std::vector<uint8_t> out;
+    for (size_t j = 0; j < chars.size(); ++j) {
+      const char32_t cp = chars[j];
+      const uint32_t column = first_column + static_cast<uint32_t>(j);
+      if (IsControl(cp)) {
+        Fail(line, column, "control character " + CodePointName(cp) + " in the " + std::string(field));
+      }
+      const std::optional<uint8_t> b = pc::UnicodeToCp437(cp);
+      if (!b) Fail(line, column, CharName(cp) + " has no code page 437 byte");
+      if (shown_by_bios && (*b == 0x07 || *b == 0x08 || *b == 0x0A || *b == 0x0D)) {
+        Fail(line, column, CharName(cp) + " is code page 437 byte " + ByteName(*b) +
+                               ", which the BIOS output of the " + std::string(field) +
+                               " would act on instead of showing");
+      }
+      out.push_back(*b);
+    }
+    return out;
+  }
+};
+
+enum Key { kTitle, kStatus, kFile, kAttr, kBar, kContents, kSelection, kKeyCount };
+constexpr std::array<std::string_view, kKeyCount> kKeys = {"title", "status", "file",     "attr",
+                                                           "bar",   "contents", "selection"};
+
+bool BeginsWithKey(std::span<const char32_t> line) {
+  for (std::string_view key : kKeys) {
+    if (line.size() > key.size() && std::equal(key.begin(), key.end(), line.begin()) &&
+        line[key.size()] == ':') {
+      return true;
+    }
+  }
+  return false;
+}
+
+std::optional<uint8_t> ParseAttribute(std::span<const char32_t> v) {
+  if (v.size() == 4 && v[0] == '0' && (v[1] == 'x' || v[1] == 'X')) v = v.subspan(2);
+  if (v.size() != 2) return std::nullopt;
+  int value = 0;
+  for (char32_t cp : v) {
+    if (cp >= 0x80) return std::nullopt;
+    const int h = viewer::HexValue(static_cast<uint8_t>(cp));
+    // HexValue also takes the code page 437 letters 0xC1.., which cp < 0x80 excludes.
+    if (h < 0) return std::nullopt;
+    value = value * 16 + h;
+  }
+  return static_cast<uint8_t>(value);
+}
+
+bool DosNameCharacter(uint8_t b) {
+  if ((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9')) return true;
+  return std::string_view("!#$%&'()-@^_`{}~").find(static_cast<char>(b)) != std::string_view::npos;
+}
+
+}  // namespace
+
+std::string CodePointName(char32_t cp) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(cp));
+  return buf;
+}
+
+DocumentSettings DocumentSettings::Defaults() {
+  DocumentSettings s;
+  s.title.fill(' ');
+  std::copy_n(kDefaultStatus, s.status.size(), s.status.begin());
+  s.file_name.fill(0);
+  std::copy_n(kDefaultFileName, sizeof kDefaultFileName - 1, s.file_name.begin());
+  return s;
+}
+
+Source ParseSource(std::span<const uint8_t> text, const std::string& file) {
+  const Reader r{file};
+  Source source;
+  source.file = file;
+  source.settings = DocumentSettings::Defaults();
+
+  if (text.size() >= 3 && text[0] == 0xEF && text[1] == 0xBB && text[2] == 0xBF) text = text.subspan(3);
+
+  // The lines: split at LF; a CR right before the LF belongs to the line end.
+  // Each line is decoded when its turn comes, so the first fault in the
+  // file is the one reported.
+  struct Raw {
+    uint32_t number;
+    std::span<const uint8_t> bytes;
+  };
+  std::vector<Raw> raw;
+  size_t begin = 0;
+  uint32_t number = 0;
+  while (begin < text.size()) {
+    ++number;
+    size_t end = begin;
+    while (end < text.size() && text[end] != '\n') ++end;
+    size_t stop = end;
+    if (end < text.size() && stop > begin && text[stop - 1] == '\r') --stop;
+    raw.push_back({number, text.subspan(begin, stop - begin)});
+    begin = end + 1;
+  }
+
+  size_t first_body = 0;
+  if (!raw.empty() && BeginsWithKey(r.Decode(raw[0].bytes, raw[0].number))) {
+    std::array<uint32_t, kKeyCount> seen{};  // line of each key given, 0 if none
+    bool closed = false;
+    size_t i = 0;
+    for (; i < raw.size(); ++i) {
+      const uint32_t line = raw[i].number;
+      const std::vector<char32_t> chars = r.Decode(raw[i].bytes, line);
+      if (std::all_of(chars.begin(), chars.end(), IsBlank)) continue;
+      if (chars.size() == 3 && chars[0] == '-' && chars[1] == '-' && chars[2] == '-') {
+        closed = true;
+        break;
+      }
+      const auto colon = std::find(chars.begin(), chars.end(), U':');
+      if (colon == chars.end()) {
+        r.Fail(line, 1, "a header line is \"key: value\", and the header ends at a line \"---\"");
+      }
+      const std::string key = Utf8(std::span(chars.begin(), colon));
+      const auto known = std::find(kKeys.begin(), kKeys.end(), key);
+      if (known == kKeys.end()) {
+        r.Fail(line, 1,
+               "unknown header key \"" + key +
+                   "\" (the keys are title, status, file, attr, bar, contents, selection)");
+      }
+      const size_t k = static_cast<size_t>(known - kKeys.begin());
+      if (seen[k]) {
+        r.Fail(line, 1, "duplicate header key \"" + key + "\" (first given on line " + std::to_string(seen[k]) + ")");
+      }
+      seen[k] = line;
+
+      size_t v = static_cast<size_t>(colon - chars.begin()) + 1;
+      size_t end = chars.size();
+      while (v < end && IsBlank(chars[v])) ++v;
+      while (end > v && IsBlank(chars[end - 1])) --end;
+      if (end - v >= 2 && chars[v] == '"' && chars[end - 1] == '"') ++v, --end;
+      const std::span<const char32_t> value(chars.data() + v, end - v);
+      const uint32_t column = static_cast<uint32_t>(v + 1);
+      auto& s = source.settings;
+      auto too_long = [&](size_t length, size_t limit) {
+        r.Fail(line, column,
+               key + " is " + std::to_string(length) + " characters long; at most " + std::to_string(limit) +
+                   " fit");
+      };
+      auto attribute = [&] {
+        const std::optional<uint8_t> a = ParseAttribute(value);
+        if (!a) {
+          r.Fail(line, column,
+                 key + " must be two hex digits, optionally after 0x (such as 70 or 0x1F), not \"" + Utf8(value) +
+                     "\"");
+        }
+        return *a;
+      };
+
+      switch (k) {
+        case kTitle: {
+          const auto bytes = r.HeaderText(value, line, column, "title", true);
+          if (bytes.size() > s.title.size()) too_long(bytes.size(), s.title.size());
+          s.title.fill(' ');
+          std::copy(bytes.begin(), bytes.end(), s.title.begin() + (s.title.size() - bytes.size()) / 2);
+          break;
+        }
+        case kStatus: {
+          const auto bytes = r.HeaderText(value, line, column, "status template", true);
+          if (bytes.size() > s.status.size()) too_long(bytes.size(), s.status.size());
+          s.status.fill(' ');
+          std::copy(bytes.begin(), bytes.end(), s.status.begin());
+          break;
+        }
+        case kFile: {
+          const auto bytes = r.HeaderText(value, line, column, "file name", false);
+          if (bytes.size() > s.file_name.size()) too_long(bytes.size(), s.file_name.size());
+          if (bytes.empty()) r.Fail(line, column, "file needs a name, a DOS 8.3 name such as HANDBUCH.TXT");
+          for (size_t j = 0; j < bytes.size(); ++j) {
+            if (bytes[j] != '.' && !DosNameCharacter(bytes[j])) {
+              r.Fail(line, column + static_cast<uint32_t>(j),
+                     CharName(value[j]) + " cannot stand in a DOS file name");
+            }
+          }
+          const auto dot = std::find(bytes.begin(), bytes.end(), '.');
+          const size_t base = static_cast<size_t>(dot - bytes.begin());
+          if (base == 0 || base > 8) {
+            r.Fail(line, column, "file is no DOS 8.3 name: 1 to 8 characters go before the dot");
+          }
+          if (dot != bytes.end()) {
+            const size_t ext = bytes.size() - base - 1;
+            if (ext == 0 || ext > 3 || std::find(dot + 1, bytes.end(), '.') != bytes.end()) {
+              r.Fail(line, column, "file is no DOS 8.3 name: one dot, then 1 to 3 characters");
+            }
+          }
+          s.file_name.fill(0);
+          std::copy(bytes.begin(), bytes.end(), s.file_name.begin());
+          break;
+        }
+        case kAttr: s.start_attr = attribute(); break;
+        case kBar: s.bar_attr = attribute(); break;
+        case kContents: s.contents_attr = attribute(); break;
+        case kSelection: s.selection_attr = attribute(); break;
+      }
+    }
+    if (!closed) r.Fail(raw[0].number, 1, "the header that begins here has no closing line \"---\"");
+    first_body = i + 1;
+  }
+
+  for (size_t i = first_body; i < raw.size(); ++i) {
+    if (source.lines.size() == kMaxLines) {
+      r.Fail(raw[i].number, 1, "more than 65535 lines; the line count holds at most 65535");
+    }
+    source.lines.push_back({raw[i].number, r.LineBytes(r.Decode(raw[i].bytes, raw[i].number), raw[i].number)});
+  }
+  return source;
+}
+
+}  // namespace mkdoc

@@ -1,0 +1,84 @@
+// Document sources: UTF-8 text with an optional header block.
+//
+//   title: Handbuch            <- optional header: "key: value" lines
+//   file: HANDBUCH.TXT
+//   ---                        <- ends the header
+//   ~#IEinleitung              <- every further line is one document line,
+//   ...                           markup written as it is stored
+//
+// The header is there when the first line begins with a known key and ":"
+// (keys are lower case). Up to the line "---" every line is then
+// "key: value" or blank. A value runs from the first non-blank after ":" to
+// the last non-blank of the line; one in double quotes is taken verbatim
+// between them, which keeps leading and trailing blanks (status: " Esc=...").
+// A text whose first line itself begins with "title:" or another key needs a
+// header in front of it.
+//
+//   title      at most 80 characters, centred in 80 columns: (80 - length) / 2
+//              blanks before it, the rest after it. Default: 80 blanks.
+//   status     the status template, at most 79 characters, blanks after it.
+//              Default: the shipped template (" Esc=Ende,I)nhalt,...Zle:   1").
+//   file       write-out's file name, a DOS 8.3 name of at most 12 characters,
+//              NUL bytes after it. Default: HANDBUCH.TXT.
+//   attr       start value of the current attribute. Default: 70.
+//   bar        title and status row attribute. Default: 1F.
+//   contents   contents list rows. Default: 30.
+//   selection  the contents list's selected row. Default: 70.
+// Attributes are two hex digits, optionally after "0x".
+//
+// Lines end with LF or CR LF; a final line end makes no extra line. A UTF-8
+// byte order mark at the start is skipped. Characters are converted to code
+// page 437; a TAB stays a TAB. Refused, with FILE:LINE:COLUMN: invalid
+// UTF-8, control characters (a CR inside a line among them), characters code
+// page 437 cannot hold, the two glyphs whose bytes are CR and TAB ("♪" and
+// "○", which the viewer would take as a line end and a tab), and more than
+// 65535 lines.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "viewer/document.h"
+
+namespace mkdoc {
+
+// The header fields of a document, in code page 437, as the header stores them.
+struct DocumentSettings {
+  std::array<uint8_t, viewer::kTitleLength> title{};
+  std::array<uint8_t, viewer::kStatusLength> status{};
+  std::array<uint8_t, viewer::kFileNameLength> file_name{};
+  uint8_t start_attr = 0x70;
+  uint8_t bar_attr = 0x1F;
+  uint8_t contents_attr = 0x30;
+  uint8_t selection_attr = 0x70;
+
+  static DocumentSettings Defaults();
+};
+
+// The default status template, code page 437 ("ü" is 0x81).
+inline constexpr char kDefaultStatus[] =
+    " Esc=Ende,I)nhalt,M)en\x81,S)uche,W)eiter,D)rucke,T=12345678901 schreiben,Zle:   1";
+static_assert(sizeof(kDefaultStatus) - 1 == viewer::kStatusLength);
+inline constexpr char kDefaultFileName[] = "HANDBUCH.TXT";
+
+struct SourceLine {
+  uint32_t number = 0;         // line number in the source file, from 1
+  std::vector<uint8_t> bytes;  // code page 437, no line end; byte i is column i + 1
+};
+
+struct Source {
+  std::string file;  // the name errors give
+  DocumentSettings settings;
+  std::vector<SourceLine> lines;
+};
+
+// Reads a source. Throws SourceError naming file:line:column.
+Source ParseSource(std::span<const uint8_t> text, const std::string& file);
+
+// "U+00E9": the notation messages use for a code point.
+std::string CodePointName(char32_t cp);
+
+}  // namespace mkdoc
