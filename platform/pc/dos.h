@@ -72,6 +72,9 @@ class DosHost {
   // 21h/4Bh/00h: run a program to its end. The tail is the command tail
   // as DOS keeps it: a length byte, the characters, a CR.
   virtual DosResult Exec(std::string_view path, std::span<const uint8_t> tail) = 0;
+  // The program waits for a key or ends: work that a DOS machine does in
+  // the background (a print spooler sending its job on) happens here.
+  virtual void Idle() {}
 };
 
 }  // namespace pc

@@ -105,6 +105,7 @@ void Machine::WriteString(uint8_t attr, uint8_t row, uint8_t col, std::span<cons
 }
 
 Key Machine::ReadKey() {
+  host_.Idle();
   Present();
   KeyEvent e = keyboard_.WaitKey();
   if (e.resized) {
@@ -279,6 +280,7 @@ DosResult Machine::Exec(std::string_view path, std::span<const uint8_t> tail) {
 }
 
 void Machine::Exit(uint8_t code) {
+  host_.Idle();
   Present();
   throw ProgramExit{code};
 }

@@ -1,0 +1,232 @@
+#include "platform/terminal/presenter.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <string_view>
+
+#include "platform/pc/cp437.h"
+#include "platform/terminal/terminfo.h"
+
+namespace terminal {
+namespace {
+
+void AppendCode(std::string& s, int code) {
+  s.push_back(';');
+  s += std::to_string(code);
+}
+
+// Black on black on the monochrome display shows nothing.
+bool MonoInvisible(uint8_t attr) { return (attr & 0x77) == 0x00; }
+
+}  // namespace
+
+std::string AttributeSgr(uint8_t attr, bool blink, int colours, bool mono) {
+  std::string s = "\x1b[0";
+  const bool bit7 = (attr & 0x80) != 0;
+  if (mono) {
+    const int fg = attr & 0x07;
+    const int bg = (attr >> 4) & 0x07;
+    if (bg == 7 && fg == 0) {
+      AppendCode(s, 7);
+    } else if (fg == 1) {
+      AppendCode(s, 4);
+    }
+    if (attr & 0x08) AppendCode(s, 1);
+    if (bit7 && blink) AppendCode(s, 5);
+  } else {
+    const int fg = attr & 0x0F;
+    const int bg = (attr >> 4) & 0x07;
+    const bool sixteen = colours >= 16;
+    if (fg >= 8 && !sixteen) AppendCode(s, 1);
+    AppendCode(s, (fg >= 8 && sixteen ? 90 : 30) + AnsiColour(fg & 7));
+    AppendCode(s, (bit7 && !blink && sixteen ? 100 : 40) + AnsiColour(bg));
+    if (bit7 && blink) AppendCode(s, 5);
+  }
+  s.push_back('m');
+  return s;
+}
+
+bool LocaleIsUtf8(const char* lc_all, const char* lc_ctype, const char* lang) {
+  const char* name = nullptr;
+  for (const char* candidate : {lc_all, lc_ctype, lang}) {
+    if (candidate && *candidate) {
+      name = candidate;
+      break;
+    }
+  }
+  if (!name) return false;
+  std::string lower;
+  for (const char* p = name; *p; ++p) lower.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(*p))));
+  return lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
+}
+
+bool LocaleIsUtf8() {
+  return LocaleIsUtf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
+}
+
+Presenter::Presenter(const Terminfo& terminfo, bool utf8)
+    : terminfo_(terminfo), utf8_(utf8), colours_(std::max(terminfo.Number("colors"), 0)) {
+  const std::string rmam = terminfo.String("rmam");
+  const std::string smam = terminfo.String("smam");
+  if (!terminfo.Flag("am")) {
+    last_cell_ = LastCell::kDirect;
+  } else if (!rmam.empty() && !smam.empty()) {
+    last_cell_ = LastCell::kMarginsOff;
+    enter_ = rmam;
+  } else if (std::string ich1 = terminfo.String("ich1"); !ich1.empty()) {
+    last_cell_ = LastCell::kInsert;
+    insert_on_ = ich1;
+  } else if (std::string ich = terminfo.Format("ich", 1); !ich.empty()) {
+    last_cell_ = LastCell::kInsert;
+    insert_on_ = ich;
+  } else if (terminfo.Has("smir") && terminfo.Has("rmir")) {
+    last_cell_ = LastCell::kInsert;
+    insert_on_ = terminfo.String("smir");
+    insert_off_ = terminfo.String("rmir");
+  } else if (terminfo.Flag("xenl")) {
+    last_cell_ = LastCell::kDirect;
+  } else {
+    last_cell_ = LastCell::kSkip;
+  }
+
+  hide_ = terminfo.String("civis");
+  show_ = terminfo.String("cnorm");
+  if (hide_.empty() || show_.empty()) hide_.clear();
+
+  std::string sgr0 = terminfo.String("sgr0");
+  leave_ = sgr0.empty() ? std::string("\x1b[m") : sgr0;
+  if (last_cell_ == LastCell::kMarginsOff) leave_ += smam;
+  leave_ += show_.empty() ? std::string("\x1b[?25h") : show_;
+}
+
+std::string Presenter::TakeOutput() {
+  std::string s;
+  s.swap(out_);
+  return s;
+}
+
+void Presenter::Bell() { out_.push_back('\a'); }
+
+void Presenter::Forget() {
+  valid_ = false;
+  term_row_ = term_col_ = -1;
+  term_sgr_.clear();
+}
+
+void Presenter::Repaint() {
+  if (cells_.empty()) return;
+  Forget();
+  std::vector<pc::Cell> cells = cells_;
+  pc::Frame f;
+  f.cells = cells;
+  f.rows = rows_;
+  f.cols = cols_;
+  f.cursor_row = cursor_row_;
+  f.cursor_col = cursor_col_;
+  f.blink = blink_;
+  f.mono = mono_;
+  Present(f);
+}
+
+void Presenter::MoveTo(int row, int col) {
+  if (row == term_row_ && col == term_col_) return;
+  out_ += terminfo_.MoveTo(row, col);
+  term_row_ = row;
+  term_col_ = col;
+}
+
+void Presenter::SetAttribute(uint8_t attr) {
+  std::string sgr = AttributeSgr(attr, blink_, colours_, mono_ || colours_ < 8);
+  if (sgr == term_sgr_) return;
+  out_ += sgr;
+  term_sgr_ = std::move(sgr);
+}
+
+void Presenter::PutGlyph(pc::Cell cell) {
+  SetAttribute(cell.attr);
+  uint8_t ch = cell.ch;
+  if ((mono_ || colours_ < 8) && MonoInvisible(cell.attr)) ch = 0x20;
+  if (utf8_) {
+    out_ += pc::Cp437ToUtf8(ch);
+  } else {
+    out_.push_back(pc::Cp437ToAscii(ch));
+  }
+  if (++term_col_ >= cols_) term_row_ = term_col_ = -1;  // at the margin: not trusted
+}
+
+// The last cell of the screen by the insert trick: the last glyph goes one
+// cell to the left, then its left neighbour is inserted in front of it,
+// which pushes it into the corner without a wrap.
+void Presenter::PutLastCell(pc::Cell left, pc::Cell last) {
+  const int row = rows_ - 1;
+  MoveTo(row, cols_ - 2);
+  PutGlyph(last);
+  term_row_ = term_col_ = -1;
+  MoveTo(row, cols_ - 2);
+  SetAttribute(left.attr);
+  out_ += insert_on_;
+  PutGlyph(left);
+  out_ += insert_off_;
+  term_row_ = term_col_ = -1;
+}
+
+void Presenter::Present(const pc::Frame& frame) {
+  const int rows = std::max(frame.rows, 0);
+  const int cols = std::max(frame.cols, 0);
+  const size_t count = static_cast<size_t>(rows) * cols;
+  const bool full = !valid_ || rows != rows_ || cols != cols_ || frame.blink != blink_ ||
+                    frame.mono != mono_ || cells_.size() != count;
+  if (full) {
+    Forget();
+    cells_.assign(count, pc::Cell{});
+  }
+  rows_ = rows;
+  cols_ = cols;
+  blink_ = frame.blink;
+  mono_ = frame.mono;
+  auto cell_at = [&frame](size_t i) {
+    return i < frame.cells.size() ? frame.cells[i] : pc::Cell{0x20, 0x07};
+  };
+
+  // The cursor hides while cells are drawn; the hide is taken back when
+  // nothing is.
+  const size_t mark = out_.size();
+  out_ += hide_;
+  bool drawn = false;
+
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 0; c < cols; ++c) {
+      const size_t i = static_cast<size_t>(r) * cols + c;
+      const pc::Cell cell = cell_at(i);
+      const bool corner = r == rows - 1 && c == cols - 1;
+      if (!full && cells_[i] == cell) continue;
+      if (corner && last_cell_ == LastCell::kSkip) {
+        cells_[i] = cell;
+        continue;
+      }
+      if (corner && last_cell_ == LastCell::kInsert && cols >= 2) {
+        PutLastCell(cell_at(i - 1), cell);
+        cells_[i - 1] = cell_at(i - 1);
+        cells_[i] = cell;
+        drawn = true;
+        continue;
+      }
+      MoveTo(r, c);
+      PutGlyph(cell);
+      cells_[i] = cell;
+      drawn = true;
+    }
+  }
+  valid_ = true;
+
+  const int cursor_row = std::clamp(frame.cursor_row, 0, std::max(rows - 1, 0));
+  const int cursor_col = std::clamp(frame.cursor_col, 0, std::max(cols - 1, 0));
+  cursor_row_ = cursor_row;
+  cursor_col_ = cursor_col;
+  if (!drawn) out_.resize(mark);
+  if (rows > 0 && cols > 0) MoveTo(cursor_row, cursor_col);
+  if (drawn && !hide_.empty()) out_ += show_;
+}
+
+}  // namespace terminal

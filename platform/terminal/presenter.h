@@ -1,0 +1,113 @@
+// The PC screen on a terminal.
+//
+// The presenter keeps the last frame it sent and, for each new frame, sends
+// only the cells that differ, an attribute code (SGR) only where the
+// attribute changes, and cursor moves (cup) to reach them. Every row is
+// addressed with cursor moves; nothing ever makes the terminal scroll. The
+// last cell of the screen is written with automatic margins off where the
+// terminal can switch them (rmam/smam), else by writing it one cell to the
+// left and inserting its neighbour in front of it, else (a terminal that
+// does not wrap, or one that defers the wrap) directly; a terminal with
+// none of these keeps that one cell unpainted.
+//
+// Every screen byte is shown by its code page 437 glyph in UTF-8, 0x00 as a
+// blank and 0x01 to 0x1F and 0x7F as their graphic glyphs, so no byte of the
+// screen ever reaches the terminal as a control. Where the locale is not
+// UTF-8 the glyphs are plain ASCII stand-ins (pc::Cp437ToAscii).
+//
+// Colours: PC colour i is ANSI colour ((i&1)<<2)|(i&2)|((i&4)>>2) (red and
+// blue change places), foreground 30+a, or 90+a for i of 8 and more,
+// background 40+a; attribute bit 7 is blink (SGR 5) while the frame's blink
+// setting is on, else a bright background (100+a). With fewer than 16
+// colours the bright colours become the plain ones, with bold standing for
+// a bright foreground. On a monochrome adapter (or a terminal with fewer
+// than 8 colours) attributes show as the monochrome display shows them:
+// foreground 1 underlined, bit 3 bold, 0x70 reversed, bit 7 blinking, and
+// black on black as blanks.
+//
+// All output collects in one buffer that the owner sends in one write.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/pc/cell.h"
+#include "platform/pc/machine.h"
+
+namespace terminal {
+
+class Terminfo;
+
+// The ANSI colour number of a PC colour (0 to 7).
+constexpr int AnsiColour(int pc) { return ((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2); }
+
+// The complete SGR sequence, starting from a reset, for a PC attribute.
+std::string AttributeSgr(uint8_t attr, bool blink, int colours, bool mono);
+
+// Whether the locale is UTF-8: the first of LC_ALL, LC_CTYPE and LANG that
+// is set and not empty names UTF-8 (or utf8); an unset locale is "C".
+bool LocaleIsUtf8(const char* lc_all, const char* lc_ctype, const char* lang);
+bool LocaleIsUtf8();  // from the environment
+
+class Presenter {
+ public:
+  Presenter(const Terminfo& terminfo, bool utf8);
+
+  // Appends what brings the terminal from the last frame to this one,
+  // ending with the cursor at the frame's cursor position.
+  void Present(const pc::Frame& frame);
+  void Bell();
+  // The terminal's contents are unknown: the next Present sends every cell.
+  void Forget();
+  // Forget, and send the last frame again.
+  void Repaint();
+
+  // The bytes waiting to be written.
+  const std::string& Output() const { return out_; }
+  std::string TakeOutput();
+
+  // What puts the terminal into the presenter's way of drawing (automatic
+  // margins off where it switches them), and what takes it out again
+  // (attributes reset, margins back, cursor shown).
+  const std::string& EnterBytes() const { return enter_; }
+  const std::string& LeaveBytes() const { return leave_; }
+
+  int Colours() const { return colours_; }
+  bool Utf8() const { return utf8_; }
+
+ private:
+  enum class LastCell { kDirect, kMarginsOff, kInsert, kSkip };
+
+  void MoveTo(int row, int col);
+  void SetAttribute(uint8_t attr);
+  void PutGlyph(pc::Cell cell);
+  void PutLastCell(pc::Cell left, pc::Cell last);
+
+  const Terminfo& terminfo_;
+  bool utf8_;
+  int colours_;
+  LastCell last_cell_;
+  std::string insert_on_, insert_off_;
+  std::string hide_, show_;
+  std::string enter_, leave_;
+
+  // The last frame sent.
+  bool valid_ = false;
+  std::vector<pc::Cell> cells_;
+  int rows_ = 0;
+  int cols_ = 0;
+  bool blink_ = true;
+  bool mono_ = false;
+  int cursor_row_ = 0;
+  int cursor_col_ = 0;
+
+  // What the terminal is at: cursor (-1 unknown) and attribute code.
+  int term_row_ = -1;
+  int term_col_ = -1;
+  std::string term_sgr_;
+
+  std::string out_;
+};
+
+}  // namespace terminal

@@ -1,0 +1,192 @@
+# shellcheck shell=bash
+# End-to-end test helpers: one program in a private tmux server, on a
+# terminal of exactly 80 x 25, read back through capture-pane.
+#
+#   source "$(dirname "$0")/lib.sh"
+#   e2e_need_tmux
+#   e2e_start viewer "$BUILD_DIR/manual"
+#   e2e_wait_for "0001"
+#   e2e_keys PgDn
+#   e2e_row 24                 # rows are counted from 0, as on the PC
+#   e2e_keys Escape
+#   code=$(e2e_wait_exit)
+#   e2e_stty_same
+#
+# The program runs with TERM=xterm-256color and LANG=C.UTF-8 (LC_ALL and
+# LC_CTYPE unset) in a fresh working folder, $(e2e_workdir). A small
+# wrapper records `stty -g` before and after it and its exit status, and
+# then keeps the pane open, so the last screen stays readable after the
+# program has ended. Every function returns non-zero (after saying why on
+# standard error) when what it waits for does not come.
+
+E2E_SOCKET=""
+E2E_SESSION=""
+E2E_DIR=""
+
+# Exits 77 (skipped) when tmux is not installed.
+e2e_need_tmux() {
+  if ! command -v tmux >/dev/null 2>&1; then
+    echo "SKIP: tmux is not installed; end-to-end tests need it" >&2
+    exit 77
+  fi
+}
+
+_e2e_tmux() {
+  tmux -L "$E2E_SOCKET" -f "$E2E_DIR/tmux.conf" "$@"
+}
+
+# e2e_start NAME CMD [ARGS...]: starts CMD in a new tmux server of its own.
+e2e_start() {
+  local name=$1
+  shift
+  if [ $# -eq 0 ]; then
+    echo "e2e_start: no command" >&2
+    return 2
+  fi
+  E2E_DIR=$(mktemp -d "${TMPDIR:-/tmp}/e2e-${name}.XXXXXX") || return 1
+  E2E_SOCKET="e2e-${name}-$$-${RANDOM}${RANDOM}"
+  E2E_SESSION=$name
+  mkdir "$E2E_DIR/work"
+  trap e2e_cleanup EXIT
+
+  cat >"$E2E_DIR/tmux.conf" <<'EOF'
+set -g default-size 80x25
+set -g status off
+set -g history-limit 0
+EOF
+  cat >"$E2E_DIR/run" <<'EOF'
+#!/bin/bash
+dir=$1
+shift
+cd "$dir/work" || exit 1
+export TERM=xterm-256color LANG=C.UTF-8
+unset LC_ALL LC_CTYPE
+stty -g >"$dir/stty.before" 2>/dev/null
+"$@"
+code=$?
+stty -g >"$dir/stty.after" 2>/dev/null
+echo "$code" >"$dir/exit.tmp"
+mv "$dir/exit.tmp" "$dir/exit"
+# Keep the pane, and with it the program's last screen.
+exec sleep 2147483647
+EOF
+  chmod +x "$E2E_DIR/run"
+  _e2e_tmux new-session -d -s "$E2E_SESSION" -x 80 -y 25 "$E2E_DIR/run" "$E2E_DIR" "$@" || {
+    echo "e2e_start: tmux could not start the session" >&2
+    return 1
+  }
+  # The wrapper records the modes before the program starts.
+  local i
+  for ((i = 0; i < 100; i++)); do
+    [ -s "$E2E_DIR/stty.before" ] && return 0
+    sleep 0.05
+  done
+  echo "e2e_start: the program did not start" >&2
+  return 1
+}
+
+# The program's working folder.
+e2e_workdir() {
+  echo "$E2E_DIR/work"
+}
+
+# e2e_keys KEY...: tmux send-keys (key names like Escape, Up, PgDn, C-c, F1,
+# or text; "-l TEXT" sends text literally).
+e2e_keys() {
+  _e2e_tmux send-keys -t "$E2E_SESSION" "$@"
+}
+
+# The screen as text, one line per row (trailing blanks trimmed);
+# "e2e_screen -e" gives it with its attributes as escape sequences.
+e2e_screen() {
+  _e2e_tmux capture-pane -p "$@" -t "$E2E_SESSION"
+}
+
+# The screen with its attributes (capture-pane -e).
+e2e_screen_colours() {
+  e2e_screen -e
+}
+
+# e2e_row N: row N of the screen, counted from 0.
+e2e_row() {
+  e2e_screen | sed -n "$(($1 + 1))p"
+}
+
+# The cursor as "ROW COL", counted from 0.
+e2e_cursor() {
+  _e2e_tmux display-message -p -t "$E2E_SESSION" '#{cursor_y} #{cursor_x}'
+}
+
+# The process id of the program (the wrapper's child), for signals.
+e2e_pid() {
+  local wrapper
+  wrapper=$(_e2e_tmux display-message -p -t "$E2E_SESSION" '#{pane_pid}') || return 1
+  ps -o pid= --ppid "$wrapper" | tr -d ' ' | head -n 1
+}
+
+# The terminal device of the pane, to look at its modes from outside
+# (stty -F "$(e2e_tty)" -g).
+e2e_tty() {
+  _e2e_tmux display-message -p -t "$E2E_SESSION" '#{pane_tty}'
+}
+
+# e2e_wait_for TEXT [SECONDS]: waits until TEXT shows on the screen
+# (default 10 seconds); prints the screen when it does not.
+e2e_wait_for() {
+  local text=$1 timeout=${2:-10}
+  local tries=$((timeout * 20)) i
+  for ((i = 0; i < tries; i++)); do
+    if e2e_screen | grep -qF -- "$text"; then
+      return 0
+    fi
+    sleep 0.05
+  done
+  echo "e2e_wait_for: \"$text\" did not show within ${timeout}s; the screen:" >&2
+  e2e_screen >&2
+  return 1
+}
+
+# e2e_wait_exit [SECONDS]: waits until the program has ended (default 10
+# seconds) and prints its exit status.
+# shellcheck disable=SC2120  # the timeout is optional
+e2e_wait_exit() {
+  local timeout=${1:-10}
+  local tries=$((timeout * 20)) i
+  for ((i = 0; i < tries; i++)); do
+    if [ -f "$E2E_DIR/exit" ]; then
+      cat "$E2E_DIR/exit"
+      return 0
+    fi
+    sleep 0.05
+  done
+  echo "e2e_wait_exit: the program did not end within ${timeout}s; the screen:" >&2
+  e2e_screen >&2
+  return 1
+}
+
+# Succeeds when the terminal's modes after the program are those before it.
+e2e_stty_same() {
+  local before after
+  before=$(cat "$E2E_DIR/stty.before" 2>/dev/null)
+  after=$(cat "$E2E_DIR/stty.after" 2>/dev/null)
+  if [ -z "$before" ] || [ "$before" != "$after" ]; then
+    echo "e2e_stty_same: the terminal's modes changed" >&2
+    echo "  before: $before" >&2
+    echo "  after:  $after" >&2
+    return 1
+  fi
+}
+
+# Ends the tmux server and removes the folder (kept when E2E_KEEP is set).
+# e2e_start arranges for it to run at exit.
+e2e_cleanup() {
+  if [ -n "$E2E_SOCKET" ]; then
+    _e2e_tmux kill-server >/dev/null 2>&1
+    rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$E2E_SOCKET"
+    E2E_SOCKET=""
+  fi
+  if [ -n "$E2E_DIR" ] && [ -z "${E2E_KEEP:-}" ]; then
+    rm -rf "$E2E_DIR"
+  fi
+  E2E_DIR=""
+}

@@ -1,0 +1,144 @@
+#!/bin/bash
+# The end-to-end library on a trivial program, then the terminal backend
+# through build/terminal_probe: keys, colours, the last cell, exit codes,
+# Ctrl-C at a line input, a started program, resize, stop and continue,
+# signals; after each run the terminal's modes are those it had before.
+set -u
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=tests/e2e/lib.sh
+source "$here/lib.sh"
+e2e_need_tmux
+
+failures=0
+check() {  # check WHAT COMMAND...
+  local what=$1
+  shift
+  if "$@"; then
+    echo "ok: $what"
+  else
+    echo "FAILED: $what"
+    failures=$((failures + 1))
+  fi
+}
+equals() { [ "$1" = "$2" ] || { echo "  expected \"$2\", got \"$1\"" >&2; return 1; }; }
+
+# ---- the library itself
+# shellcheck disable=SC2016  # the inner shell expands $x
+e2e_start plain sh -c 'printf hello; read x; printf "got %s" "$x"; exit 4'
+check "text shows" e2e_wait_for hello
+check "the terminal is 80 x 25" equals "$(tmux -L "$E2E_SOCKET" -f "$E2E_DIR/tmux.conf" \
+  display-message -p -t plain '#{window_width}x#{window_height}')" "80x25"
+e2e_keys -l "abc"
+e2e_keys Enter
+check "keys arrive" e2e_wait_for "got abc"
+check "exit code" equals "$(e2e_wait_exit)" 4
+check "row 0" equals "$(e2e_row 0)" "helloabc"
+check "modes unchanged" e2e_stty_same
+e2e_cleanup
+
+probe=${BUILD_DIR:-$here/../../build}/terminal_probe
+if [ ! -x "$probe" ]; then
+  echo "no terminal_probe at $probe: only the library was tested"
+  [ "$failures" -eq 0 ]
+  exit
+fi
+
+# ---- keys, screen and Esc
+e2e_start keys "$probe"
+check "probe starts" e2e_wait_for "terminal probe"
+check "geometry" e2e_wait_for "size: 25x80"
+check "glyphs in UTF-8" equals "$(e2e_row 0)" "terminal probe ► ── äß"
+check "last cell drawn, nothing scrolled" equals "$(e2e_row 24)" \
+  "status row                                                                     #"
+check "colours swap red and blue" grep -qF $'\e[93m\e[44mC1' <<<"$(e2e_screen -e | sed -n 2p)"
+e2e_keys Up C-Left F1 S-F1 M-s C-s C-c C-z PgDn F12
+check "keys decoded" e2e_wait_for "keys: 48:E0 73:00 3B:00 54:00 1F:00 1F:13 2E:03 2C:1A 51:E0 86:00"
+e2e_keys Escape
+check "Esc ends with 0" equals "$(e2e_wait_exit)" 0
+check "cursor at the start of the status row" equals "$(e2e_cursor)" "24 0"
+check "last screen stays" equals "$(e2e_row 0)" "terminal probe ► ── äß"
+check "modes restored after Esc" e2e_stty_same
+e2e_cleanup
+
+# ---- exit code, exception, Ctrl-C at the line input
+e2e_start exit "$probe"
+e2e_wait_for "terminal probe" >/dev/null
+e2e_keys x
+check "program exit code" equals "$(e2e_wait_exit)" 7
+check "modes restored after exit" e2e_stty_same
+e2e_cleanup
+
+e2e_start throw "$probe"
+e2e_wait_for "terminal probe" >/dev/null
+e2e_keys t
+check "exception: reported after restoring" equals "$(e2e_wait_exit)" 3
+check "modes restored after an exception" e2e_stty_same
+e2e_cleanup
+
+e2e_start break "$probe"
+e2e_wait_for "terminal probe" >/dev/null
+e2e_keys i
+e2e_keys -l "ab"
+e2e_keys C-c
+check "Ctrl-C at the line input is an interrupt" equals "$(e2e_wait_exit)" 130
+check "^C echoed" e2e_wait_for "ab^C"
+check "modes restored after Ctrl-C" e2e_stty_same
+e2e_cleanup
+
+# ---- a started program gets the terminal in its normal modes
+e2e_start exec "$probe"
+cat >"$(e2e_workdir)/ProbeCmd" <<'EOF'
+#!/bin/sh
+printf 'child asks: '
+read answer
+[ "$answer" = "yes" ] && exit 5
+exit 1
+EOF
+chmod +x "$(e2e_workdir)/ProbeCmd"
+e2e_wait_for "terminal probe" >/dev/null
+e2e_keys e
+check "child runs" e2e_wait_for "child asks:"
+e2e_keys -l "yes"
+check "child's input echoes" e2e_wait_for "child asks: yes"
+e2e_keys Enter
+check "child's exit code comes back" e2e_wait_for "exec: 0 5"
+check "full repaint after the child" e2e_wait_for "size: 25x80"
+e2e_keys Up
+check "keys again after the child" e2e_wait_for "48:E0"
+e2e_keys Escape
+e2e_wait_exit >/dev/null
+check "modes restored after a started program" e2e_stty_same
+e2e_cleanup
+
+# ---- resize, stop and continue, signals
+e2e_start resize "$probe"
+e2e_wait_for "terminal probe" >/dev/null
+tmux -L "$E2E_SOCKET" -f "$E2E_DIR/tmux.conf" resize-window -t resize -x 100 -y 30
+check "resize is new geometry" e2e_wait_for "size: 30x100"
+pid=$(e2e_pid)
+kill -TSTP "$pid"
+sleep 0.3
+check "stopped: modes restored" equals "$(stty -F "$(e2e_tty)" -g)" "$(cat "$E2E_DIR/stty.before")"
+kill -CONT "$pid"
+sleep 0.3
+check "continued: raw again" bash -c "[ \"\$(stty -F '$(e2e_tty)' -g)\" != '$(cat "$E2E_DIR/stty.before")' ]"
+e2e_keys Down
+check "continued: keys again" e2e_wait_for "50:E0"
+kill -TERM "$pid"
+check "SIGTERM ends with its signal" equals "$(e2e_wait_exit)" $((128 + 15))
+check "modes restored after SIGTERM" e2e_stty_same
+e2e_cleanup
+
+e2e_start fault "$probe"
+e2e_wait_for "terminal probe" >/dev/null
+# SIGABRT rather than SIGSEGV, which a sanitizer build handles itself.
+kill -ABRT "$(e2e_pid)"
+check "a fatal signal ends with its signal" equals "$(e2e_wait_exit)" $((128 + 6))
+check "modes restored after a fatal signal" e2e_stty_same
+e2e_cleanup
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures checks failed"
+  exit 1
+fi
+echo "all checks passed"

@@ -1,0 +1,58 @@
+// A temporary directory with small executable scripts, and PATH pointing
+// at it for the length of a test.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace terminal_test {
+
+class ScratchDir : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char name[] = "/tmp/unit_terminal.XXXXXX";
+    ASSERT_NE(::mkdtemp(name), nullptr);
+    dir_ = name;
+    const char* path = std::getenv("PATH");
+    had_path_ = path != nullptr;
+    if (path) old_path_ = path;
+  }
+  void TearDown() override {
+    if (had_path_) {
+      ::setenv("PATH", old_path_.c_str(), 1);
+    } else {
+      ::unsetenv("PATH");
+    }
+    std::filesystem::remove_all(dir_);
+  }
+
+  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+
+  // A shell script; its own PATH reaches the system's tools.
+  void Script(const std::string& name, const std::string& body, bool executable = true) {
+    std::ofstream out(Path(name));
+    out << "#!/bin/sh\nPATH=/usr/bin:/bin\n" << body << "\n";
+    out.close();
+    ::chmod(Path(name).c_str(), executable ? 0755 : 0644);
+  }
+
+  std::string Read(const std::string& name) const {
+    std::ifstream in(Path(name), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
+  void UsePath(const std::string& path) { ::setenv("PATH", path.c_str(), 1); }
+
+  std::string dir_;
+  std::string old_path_;
+  bool had_path_ = false;
+};
+
+}  // namespace terminal_test

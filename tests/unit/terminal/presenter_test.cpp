@@ -1,0 +1,391 @@
+#include "platform/terminal/presenter.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/pc/cp437.h"
+#include "platform/terminal/terminfo.h"
+#include "test_util.h"
+
+namespace terminal {
+namespace {
+
+using terminal_test::Escaped;
+
+// A screen the test owns, handed to the presenter as frames.
+struct Screen {
+  int rows;
+  int cols;
+  std::vector<pc::Cell> cells;
+  int cursor_row = 0;
+  int cursor_col = 0;
+  bool blink = true;
+  bool mono = false;
+
+  Screen(int r, int c) : rows(r), cols(c), cells(static_cast<size_t>(r) * c, pc::Cell{0x20, 0x07}) {}
+  pc::Cell& at(int r, int c) { return cells[static_cast<size_t>(r) * cols + c]; }
+  pc::Frame frame() const {
+    pc::Frame f;
+    f.cells = cells;
+    f.rows = rows;
+    f.cols = cols;
+    f.cursor_row = cursor_row;
+    f.cursor_col = cursor_col;
+    f.blink = blink;
+    f.mono = mono;
+    return f;
+  }
+};
+
+Terminfo Describing(std::vector<std::pair<std::string, std::string>> caps) {
+  return Terminfo([caps](std::string_view name) -> std::optional<std::string> {
+    for (const auto& [n, v] : caps) {
+      if (n == name) return v;
+    }
+    return std::nullopt;
+  });
+}
+
+// The output split into our control sequences and the text between them.
+struct Parsed {
+  std::vector<std::string> sequences;
+  std::string text;   // what shows, in output order
+  bool ok = true;     // every ESC starts a sequence of the forms we send
+};
+
+Parsed Parse(const std::string& out) {
+  Parsed p;
+  for (size_t i = 0; i < out.size();) {
+    if (out[i] == '\x1b') {
+      size_t j = i + 1;
+      if (j < out.size() && out[j] == '[') {
+        ++j;
+        while (j < out.size() && static_cast<unsigned char>(out[j]) >= 0x20 &&
+               static_cast<unsigned char>(out[j]) <= 0x3F) {
+          ++j;
+        }
+        if (j >= out.size()) {
+          p.ok = false;
+          break;
+        }
+        ++j;  // final byte
+      } else if (j < out.size() && out[j] == '(') {
+        j += 2;
+      } else {
+        p.ok = false;
+        break;
+      }
+      p.sequences.push_back(out.substr(i, j - i));
+      i = j;
+    } else if (out[i] == '\a') {
+      p.sequences.push_back("\a");
+      ++i;
+    } else {
+      p.text.push_back(out[i++]);
+    }
+  }
+  return p;
+}
+
+int CountSgr(const Parsed& p) {
+  int n = 0;
+  for (const std::string& s : p.sequences) {
+    if (s.size() > 2 && s.back() == 'm' && s[1] == '[') ++n;
+  }
+  return n;
+}
+
+std::u32string DecodeUtf8(const std::string& s, bool* valid) {
+  std::u32string out;
+  *valid = true;
+  for (size_t i = 0; i < s.size();) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
+    if (extra < 0 || i + static_cast<size_t>(extra) >= s.size()) {
+      *valid = false;
+      return out;
+    }
+    char32_t cp = extra == 0 ? c : (c & (0x3F >> extra));
+    for (int k = 1; k <= extra; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    out.push_back(cp);
+    i += static_cast<size_t>(extra) + 1;
+  }
+  return out;
+}
+
+class PresenterTest : public ::testing::Test {
+ protected:
+  Terminfo xterm_{BuiltinXterm()};
+};
+
+TEST_F(PresenterTest, FirstFramePaintsEveryCellWithCursorMoves) {
+  Presenter p(xterm_, true);
+  Screen s(2, 3);
+  const char* text = "abcdef";
+  for (int i = 0; i < 6; ++i) s.cells[i].ch = static_cast<uint8_t>(text[i]);
+  s.cursor_row = 1;
+  s.cursor_col = 0;
+  p.Present(s.frame());
+  Parsed out = Parse(p.TakeOutput());
+  ASSERT_TRUE(out.ok);
+  EXPECT_EQ(out.text, "abcdef");
+  // Each row is reached by a move; the cursor ends at the frame's cursor.
+  std::vector<std::string> moves;
+  for (const std::string& seq : out.sequences) {
+    if (seq.back() == 'H') moves.push_back(seq);
+  }
+  EXPECT_EQ(moves, (std::vector<std::string>{"\x1b[1;1H", "\x1b[2;1H", "\x1b[2;1H"}));
+  EXPECT_EQ(out.sequences.front(), "\x1b[?25l");  // hidden while drawing
+  EXPECT_EQ(out.sequences.back(), "\x1b[?25h");   // and shown again
+}
+
+TEST_F(PresenterTest, SameFrameAgainSendsNothing) {
+  Presenter p(xterm_, true);
+  Screen s(3, 4);
+  s.cursor_row = 2;
+  p.Present(s.frame());
+  p.TakeOutput();
+  p.Present(s.frame());
+  EXPECT_EQ(Escaped(p.TakeOutput()), "");
+}
+
+TEST_F(PresenterTest, MovedCursorAloneSendsOneMove) {
+  Presenter p(xterm_, true);
+  Screen s(3, 4);
+  p.Present(s.frame());
+  p.TakeOutput();
+  s.cursor_row = 2;
+  s.cursor_col = 3;
+  p.Present(s.frame());
+  EXPECT_EQ(Escaped(p.TakeOutput()), Escaped("\x1b[3;4H"));
+}
+
+TEST_F(PresenterTest, OneChangedCellSendsOneGlyph) {
+  Presenter p(xterm_, true);
+  Screen s(25, 80);
+  s.cursor_row = 24;
+  p.Present(s.frame());
+  p.TakeOutput();
+  s.at(10, 40).ch = 0xC4;  // ─
+  p.Present(s.frame());
+  EXPECT_EQ(Escaped(p.TakeOutput()), Escaped("\x1b[?25l\x1b[11;41H\xE2\x94\x80\x1b[25;1H\x1b[?12l\x1b[?25h"));
+}
+
+TEST_F(PresenterTest, AttributeCodesOnlyWhereTheAttributeChanges) {
+  Presenter p(xterm_, true);
+  Screen s(1, 6);
+  const uint8_t attrs[] = {0x07, 0x07, 0x1F, 0x1F, 0x1F, 0x1F};
+  for (int c = 0; c < 6; ++c) s.at(0, c).attr = attrs[c];
+  p.Present(s.frame());
+  EXPECT_EQ(CountSgr(Parse(p.TakeOutput())), 2);
+
+  // Changing the two last cells of the blue run to white on black: the
+  // first of them needs a code, the second does not.
+  s.at(0, 3).attr = 0x07;
+  s.at(0, 4).attr = 0x07;
+  p.Present(s.frame());
+  Parsed out = Parse(p.TakeOutput());
+  EXPECT_EQ(CountSgr(out), 1);
+  EXPECT_EQ(out.text, "  ");
+}
+
+TEST(AttributeSgr, ColourTable) {
+  struct Case {
+    uint8_t attr;
+    bool blink;
+    int colours;
+    bool mono;
+    const char* sgr;
+  };
+  const Case cases[] = {
+      {0x07, true, 256, false, "\x1b[0;37;40m"},
+      {0x01, true, 256, false, "\x1b[0;34;40m"},   // PC blue is ANSI 4
+      {0x04, true, 256, false, "\x1b[0;31;40m"},   // PC red is ANSI 1
+      {0x02, true, 256, false, "\x1b[0;32;40m"},
+      {0x03, true, 256, false, "\x1b[0;36;40m"},   // cyan
+      {0x05, true, 256, false, "\x1b[0;35;40m"},   // magenta
+      {0x06, true, 256, false, "\x1b[0;33;40m"},   // brown
+      {0x08, true, 256, false, "\x1b[0;90;40m"},
+      {0x09, true, 256, false, "\x1b[0;94;40m"},
+      {0x0C, true, 256, false, "\x1b[0;91;40m"},
+      {0x0E, true, 256, false, "\x1b[0;93;40m"},
+      {0x1F, true, 256, false, "\x1b[0;97;44m"},
+      {0x4F, true, 256, false, "\x1b[0;97;41m"},
+      {0x70, true, 256, false, "\x1b[0;30;47m"},
+      {0x9F, true, 256, false, "\x1b[0;97;44;5m"},   // bit 7 blinks
+      {0x9F, false, 256, false, "\x1b[0;97;104m"},   // or brightens the background
+      {0xC0, false, 16, false, "\x1b[0;30;101m"},
+      {0x0E, true, 8, false, "\x1b[0;1;33;40m"},     // 8 colours: bold for bright
+      {0x9F, false, 8, false, "\x1b[0;1;37;44m"},    // and no bright background
+      {0x07, true, 0, true, "\x1b[0m"},              // monochrome
+      {0x01, true, 0, true, "\x1b[0;4m"},            // underline
+      {0x09, true, 0, true, "\x1b[0;4;1m"},
+      {0x0F, true, 0, true, "\x1b[0;1m"},            // intensity
+      {0x70, true, 0, true, "\x1b[0;7m"},            // reverse
+      {0xF0, true, 0, true, "\x1b[0;7;5m"},
+      {0x87, true, 0, true, "\x1b[0;5m"},
+      {0x87, false, 0, true, "\x1b[0m"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Escaped(AttributeSgr(c.attr, c.blink, c.colours, c.mono)), Escaped(c.sgr))
+        << "attr 0x" << std::hex << int(c.attr) << " blink " << c.blink << " colours " << std::dec
+        << c.colours << " mono " << c.mono;
+  }
+}
+
+TEST(AttributeSgr, AnsiColourSwapsRedAndBlue) {
+  const int expected[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(AnsiColour(i), expected[i]) << "PC colour " << i;
+}
+
+TEST_F(PresenterTest, BlinkSettingChangeRepaintsWithTheOtherMeaning) {
+  Presenter p(xterm_, true);
+  Screen s(1, 2);
+  s.at(0, 0).attr = 0x9F;
+  p.Present(s.frame());
+  EXPECT_NE(p.TakeOutput().find("\x1b[0;97;44;5m"), std::string::npos);
+  s.blink = false;
+  p.Present(s.frame());
+  std::string out = p.TakeOutput();
+  EXPECT_NE(out.find("\x1b[0;97;104m"), std::string::npos) << Escaped(out);
+  EXPECT_EQ(Parse(out).text, "  ");
+}
+
+// Every byte value on the screen, in UTF-8 and in ASCII: what shows is the
+// glyph, and nothing of it is a control character.
+TEST_F(PresenterTest, NoScreenByteReachesTheTerminalAsAControl) {
+  Screen s(16, 16);
+  for (int b = 0; b < 256; ++b) s.cells[b] = pc::Cell{static_cast<uint8_t>(b), 0x07};
+  {
+    Presenter p(xterm_, true);
+    p.Present(s.frame());
+    Parsed out = Parse(p.TakeOutput());
+    ASSERT_TRUE(out.ok);
+    bool valid = false;
+    std::u32string shown = DecodeUtf8(out.text, &valid);
+    ASSERT_TRUE(valid);
+    ASSERT_EQ(shown.size(), 256u);
+    for (int b = 0; b < 256; ++b) {
+      char32_t cp = shown[b];
+      EXPECT_EQ(cp, pc::Cp437ToUnicode(static_cast<uint8_t>(b))) << "byte " << b;
+      EXPECT_FALSE(cp < 0x20 || (cp >= 0x7F && cp <= 0x9F)) << "byte " << b << " shows as a control";
+    }
+  }
+  {
+    Presenter p(xterm_, false);
+    p.Present(s.frame());
+    Parsed out = Parse(p.TakeOutput());
+    ASSERT_TRUE(out.ok);
+    ASSERT_EQ(out.text.size(), 256u);
+    for (int b = 0; b < 256; ++b) {
+      unsigned char c = static_cast<unsigned char>(out.text[b]);
+      EXPECT_TRUE(c >= 0x20 && c < 0x7F) << "byte " << b;
+      EXPECT_EQ(static_cast<char>(c), pc::Cp437ToAscii(static_cast<uint8_t>(b))) << "byte " << b;
+    }
+  }
+}
+
+TEST_F(PresenterTest, ForgetRepaintsEveryCell) {
+  Presenter p(xterm_, true);
+  Screen s(2, 2);
+  p.Present(s.frame());
+  p.TakeOutput();
+  p.Forget();
+  p.Present(s.frame());
+  EXPECT_EQ(Parse(p.TakeOutput()).text, "    ");
+  p.Repaint();
+  EXPECT_EQ(Parse(p.TakeOutput()).text, "    ");
+}
+
+TEST_F(PresenterTest, NewGeometryRepaintsEveryCell) {
+  Presenter p(xterm_, true);
+  Screen small(2, 2);
+  p.Present(small.frame());
+  p.TakeOutput();
+  Screen big(3, 3);
+  p.Present(big.frame());
+  EXPECT_EQ(Parse(p.TakeOutput()).text, std::string(9, ' '));
+}
+
+TEST_F(PresenterTest, BellIsTheBelByte) {
+  Presenter p(xterm_, true);
+  p.Bell();
+  EXPECT_EQ(p.TakeOutput(), "\a");
+}
+
+TEST_F(PresenterTest, MarginsGoOffWhereTheTerminalSwitchesThem) {
+  Presenter p(xterm_, true);
+  EXPECT_EQ(Escaped(p.EnterBytes()), Escaped("\x1b[?7l"));
+  EXPECT_EQ(Escaped(p.LeaveBytes()), Escaped("\x1b(B\x1b[m\x1b[?7h\x1b[?12l\x1b[?25h"));
+  Screen s(2, 2);
+  s.at(1, 1).ch = 'Z';
+  p.Present(s.frame());
+  std::string out = p.TakeOutput();
+  EXPECT_NE(out.find("\x1b[2;1H Z"), std::string::npos) << Escaped(out);  // straight into the corner
+}
+
+TEST_F(PresenterTest, LastCellByInsertingWhereMarginsStayOn) {
+  Terminfo insert = Describing({{"am", "1"}, {"cup", "\x1b[%i%p1%d;%p2%dH"}, {"ich1", "\x1b[@"}});
+  Presenter p(insert, true);
+  EXPECT_EQ(p.EnterBytes(), "");
+  Screen s(2, 3);
+  p.Present(s.frame());
+  p.TakeOutput();
+  s.at(1, 2).ch = 'Z';
+  s.at(1, 1).ch = 'Y';
+  p.Present(s.frame());
+  std::string out = p.TakeOutput();
+  // Z goes to the next-to-last cell, Y is inserted before it.
+  EXPECT_NE(out.find("\x1b[2;2HZ\x1b[2;2H\x1b[@Y"), std::string::npos) << Escaped(out);
+  EXPECT_EQ(out.find("\x1b[2;3H"), std::string::npos) << Escaped(out);
+}
+
+TEST_F(PresenterTest, LastCellLeftAloneWhereNothingKeepsItFromScrolling) {
+  Terminfo plain = Describing({{"am", "1"}, {"cup", "\x1b[%i%p1%d;%p2%dH"}});
+  Presenter p(plain, true);
+  Screen s(2, 2);
+  s.at(1, 1).ch = 'Z';
+  p.Present(s.frame());
+  EXPECT_EQ(Parse(p.TakeOutput()).text, "   ");
+}
+
+TEST_F(PresenterTest, MonochromeBlackOnBlackShowsBlank) {
+  Presenter p(xterm_, true);
+  Screen s(1, 2);
+  s.mono = true;
+  s.at(0, 0) = pc::Cell{'X', 0x00};
+  s.at(0, 1) = pc::Cell{'Y', 0x01};
+  p.Present(s.frame());
+  Parsed out = Parse(p.TakeOutput());
+  EXPECT_EQ(out.text, " Y");
+  EXPECT_NE(std::find(out.sequences.begin(), out.sequences.end(), "\x1b[0;4m"), out.sequences.end());
+}
+
+TEST(LocaleIsUtf8, FirstSetVariableDecides) {
+  struct Case {
+    const char* all;
+    const char* ctype;
+    const char* lang;
+    bool utf8;
+  };
+  const Case cases[] = {
+      {nullptr, nullptr, "C.UTF-8", true},
+      {nullptr, nullptr, "de_DE.utf8", true},
+      {nullptr, nullptr, "C", false},
+      {nullptr, nullptr, nullptr, false},
+      {"POSIX", nullptr, "C.UTF-8", false},
+      {"", "en_US.UTF-8", "C", true},
+      {nullptr, "de_DE.ISO-8859-1", "C.UTF-8", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(LocaleIsUtf8(c.all, c.ctype, c.lang), c.utf8)
+        << (c.all ? c.all : "-") << " " << (c.ctype ? c.ctype : "-") << " " << (c.lang ? c.lang : "-");
+  }
+}
+
+}  // namespace
+}  // namespace terminal

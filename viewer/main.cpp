@@ -1,0 +1,74 @@
+// The viewer program: shows the document attached to its own executable.
+#include <cstdio>
+#include <exception>
+#include <string>
+
+#include "platform/host/posix_dos_host.h"
+#include "platform/host/self_image.h"
+#include "platform/pc/cp437.h"
+#include "platform/terminal/session.h"
+#include "viewer/attachment.h"
+#include "viewer/plain_text.h"
+#include "viewer/viewer.h"
+
+namespace {
+
+// Standard output is no terminal: the document's text as write-out with T
+// makes it (markers and escapes removed, TABs kept), in the conventions of
+// a pipe here: UTF-8 glyphs and LF line ends.
+int WritePlainText(const viewer::Document& doc) {
+  std::string out;
+  viewer::Pos p = 0;
+  for (uint32_t left = doc.LineCount(); left > 0; --left) {
+    uint32_t count = 0;
+    p = viewer::DecodeLine(doc, p, 'T', count, [&](uint8_t b) {
+      if (b == 0x0D) {
+        out += '\n';
+      } else if (b == 0x09) {
+        out += '\t';
+      } else {
+        out += pc::Cp437ToUtf8(b);
+      }
+    });
+    if (out.size() >= 1 << 16) {
+      if (fwrite(out.data(), 1, out.size(), stdout) != out.size()) return 0;
+      out.clear();
+    }
+  }
+  fwrite(out.data(), 1, out.size(), stdout);
+  fflush(stdout);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 1) {
+    fprintf(stderr, "usage: %s\n(the viewer takes no arguments: it shows the document attached to it)\n",
+            argv[0]);
+    return 2;
+  }
+  std::span<const uint8_t> image;
+  try {
+    image = host::MapSelfImage();
+  } catch (const std::exception& e) {
+    fprintf(stderr, "%s: %s\n", argv[0], e.what());
+    return 1;
+  }
+  auto attached = viewer::FindAttachedDocument(image);
+  if (!attached) {
+    fprintf(stderr, "%s: no document is attached to this program (make one with: mkdoc attach)\n",
+            argv[0]);
+    return 1;
+  }
+  viewer::Document doc(*attached);
+  if (!terminal::StdoutIsTerminal()) return WritePlainText(doc);
+
+  host::PosixDosHost host;
+  try {
+    return terminal::Run(host, [&](pc::Machine& machine) { viewer::Viewer(machine, doc).Run(); });
+  } catch (const std::exception& e) {
+    fprintf(stderr, "%s: %s\n", argv[0], e.what());
+    return 1;
+  }
+}
