@@ -7,7 +7,11 @@
 namespace mkdoc {
 namespace {
 
-constexpr size_t kMaxDocumentBytes = 0xFFFFu * 16 + 15;  // what the end-of-image words can hold
+// The end-of-image words hold a length of at most 0xFFFF paragraphs and 15
+// bytes. A longer document (the viewer on this system reads its document
+// wherever it lies and never uses the words) gets the largest value they
+// hold, which `mkdoc info` reports as not the document's length.
+constexpr size_t kMaxImageBytes = 0xFFFFu * 16 + 15;
 
 void PutWord(std::vector<uint8_t>& d, size_t off, uint16_t v) {
   d[off] = static_cast<uint8_t>(v & 0xFF);
@@ -109,15 +113,11 @@ std::vector<uint8_t> EncodeDocument(const Source& source) {
       throw SourceError(source.file, line.number, e.column(), e.what());
     }
     doc.push_back(viewer::kCR);
-    if (doc.size() > kMaxDocumentBytes) break;
   }
   doc.insert(doc.end(), viewer::kPaddingLines, viewer::kCR);
-  if (doc.size() > kMaxDocumentBytes) {
-    throw Error(source.file + ": the document would take more than " + std::to_string(kMaxDocumentBytes) +
-                " bytes, the most its end-of-image words can hold");
-  }
-  PutWord(doc, viewer::kOffEoiBytes, static_cast<uint16_t>(doc.size() % 16));
-  PutWord(doc, viewer::kOffEoiParagraphs, static_cast<uint16_t>(doc.size() / 16));
+  const size_t image = std::min(doc.size(), kMaxImageBytes);
+  PutWord(doc, viewer::kOffEoiBytes, static_cast<uint16_t>(image % 16));
+  PutWord(doc, viewer::kOffEoiParagraphs, static_cast<uint16_t>(image / 16));
   return doc;
 }
 

@@ -47,8 +47,9 @@ inline constexpr size_t kMaxEncodedLine = 65535;
 std::vector<uint8_t> EncodeLine(std::span<const uint8_t> line);
 
 // The whole document: header, line count, lines, padding; the end-of-image
-// words hold its own length. Throws SourceError for a line without an
-// encoding, Error when the document outgrows the end-of-image words.
+// words hold its own length, or the largest length they can hold for a
+// document of more than 1,048,575 bytes. Throws SourceError for a line
+// without an encoding.
 std::vector<uint8_t> EncodeDocument(const Source& source);
 
 }  // namespace mkdoc

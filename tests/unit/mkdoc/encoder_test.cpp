@@ -148,12 +148,17 @@ TEST(EncodeDocumentTest, ALineWithoutEncodingNamesFileLineAndColumn) {
   }
 }
 
-TEST(EncodeDocumentTest, RefusesADocumentTheEndOfImageWordsCannotHold) {
+TEST(EncodeDocumentTest, EndOfImageWordsHoldAtMostTheirLargestLength) {
   // 17 lines of 65,000 bytes that have no runs: over 1 MB in all.
   Bytes line;
   for (int i = 0; i < 65000; ++i) line.push_back(i % 2 ? 'a' : 'b');
   std::vector<Bytes> lines(17, line);
-  EXPECT_THROW(EncodeDocument(MakeSource(lines)), Error);
+  const Bytes doc = EncodeDocument(MakeSource(lines));
+  EXPECT_EQ(doc.size(), 182u + 17u * 65001u + 25u);
+  EXPECT_EQ(doc[viewer::kOffEoiBytes], 0x0F);
+  EXPECT_EQ(doc[viewer::kOffEoiBytes + 1], 0x00);
+  EXPECT_EQ(doc[viewer::kOffEoiParagraphs], 0xFF);
+  EXPECT_EQ(doc[viewer::kOffEoiParagraphs + 1], 0xFF);
 }
 
 // ---------------------------------------------------------------------------
