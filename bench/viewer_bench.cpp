@@ -104,7 +104,7 @@ void BM_WriteOutLargest(benchmark::State& state) {
     v.Enter(viewer::LoopEntry::FullRedraw);
     sim.Type(sim::keys::Char('t'));
     v.NextKey();
-    benchmark::DoNotOptimize(sim.files.size());
+    benchmark::DoNotOptimize(sim.writes);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * doc.TextSize());
 }

@@ -2,6 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+
+#include "platform/host/dos_names.h"
 
 namespace sim {
 namespace keys {
@@ -51,15 +57,48 @@ pc::Key Ctrl(char letter) {
 
 namespace {
 
-std::string Upper(std::string_view name) {
-  std::string s(name);
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
+// A directory of its own under the system's temporary directory.
+std::string MakeDirectory() {
+  static int serial = 0;
+  const auto base = std::filesystem::temp_directory_path();
+  std::random_device seed;
+  for (;;) {
+    auto dir = base / ("simpc-" + std::to_string(seed()) + "-" + std::to_string(++serial));
+    if (std::filesystem::create_directory(dir)) return dir.string();
+  }
 }
 
 }  // namespace
 
-SimPc::SimPc(pc::Machine::Config config) : machine_(config, *this, *this, *this) {}
+SimPc::SimPc(pc::Machine::Config config)
+    : dir_(MakeDirectory()), files_(dir_), machine_(config, *this, *this, *this) {}
+
+SimPc::~SimPc() {
+  std::error_code ignored;
+  std::filesystem::remove_all(dir_, ignored);
+}
+
+void SimPc::PutFile(const std::string& name, const std::vector<uint8_t>& bytes, bool read_only) {
+  const auto path = std::filesystem::path(dir_) / name;
+  std::error_code absent;  // a file that is not there yet has no bits to change
+  std::filesystem::permissions(path, std::filesystem::perms::owner_write, std::filesystem::perm_options::add,
+                               absent);
+  std::ofstream(path, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (read_only) {
+    std::filesystem::permissions(path,
+                                 std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
+                                     std::filesystem::perms::others_write,
+                                 std::filesystem::perm_options::remove);
+  }
+}
+
+std::optional<std::vector<uint8_t>> SimPc::FileBytes(const std::string& name) const {
+  auto entry = host::FindEntryNoCase(dir_, name);
+  if (!entry) return std::nullopt;
+  std::ifstream in(std::filesystem::path(dir_) / *entry, std::ios::binary);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
 
 void SimPc::Type(std::initializer_list<pc::Key> keys) {
   for (pc::Key k : keys) Type(k);
@@ -90,49 +129,31 @@ pc::KeyEvent SimPc::WaitKey() {
   return e;
 }
 
-const SimPc::File* SimPc::FindFile(std::string_view name) const {
-  auto it = files.find(Upper(name));
-  return it == files.end() ? nullptr : &it->second;
-}
-
-pc::DosResult SimPc::Create(std::string_view name, uint8_t) {
+pc::DosResult SimPc::Create(std::string_view name, uint8_t attribute) {
   if (faults.create_error) {
     return faults.device_error ? pc::DosResult::Device(pc::kCritDriveNotReady)
                                : pc::DosResult::Fail(faults.create_error);
   }
-  std::string key = Upper(name);
-  auto it = files.find(key);
-  if (it != files.end() && it->second.read_only) return pc::DosResult::Fail(pc::kDosAccessDenied);
-  files[key].bytes.clear();
-  uint16_t h = next_handle_++;
-  handles_[h] = key;
-  ++open_handles;
-  return pc::DosResult::Ok(h);
+  return files_.Create(name, attribute);
 }
 
 pc::DosResult SimPc::Write(uint16_t handle, std::span<const uint8_t> bytes) {
-  auto it = handles_.find(handle);
-  if (it == handles_.end()) return pc::DosResult::Fail(pc::kDosInvalidHandle);
   ++writes;
   if (faults.write_fail_at == writes) {
     return faults.device_error ? pc::DosResult::Device(pc::kCritWriteFault)
                                : pc::DosResult::Fail(faults.write_error);
   }
-  size_t n = bytes.size();
-  if (faults.short_write_at == writes) n /= 2;
-  auto& file = files[it->second].bytes;
-  file.insert(file.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n));
-  return pc::DosResult::Ok(static_cast<uint16_t>(n));
+  if (faults.short_write_at == writes) bytes = bytes.first(bytes.size() / 2);
+  return files_.Write(handle, bytes);
 }
 
 pc::DosResult SimPc::Close(uint16_t handle) {
-  if (handles_.erase(handle) == 0) return pc::DosResult::Fail(pc::kDosInvalidHandle);
-  --open_handles;
-  if (faults.close_error) {
+  pc::DosResult r = files_.Close(handle);
+  if (r.ok() && faults.close_error) {
     return faults.device_error ? pc::DosResult::Device(pc::kCritDriveNotReady)
                                : pc::DosResult::Fail(faults.close_error);
   }
-  return pc::DosResult::Ok();
+  return r;
 }
 
 pc::DosResult SimPc::PrinterWrite(std::span<const uint8_t> bytes) {

@@ -1,18 +1,18 @@
 // The simulated PC for tests, fuzzing and benchmarks: keys from a script,
 // video memory, cursor, bells, blink and border readable, files kept in
-// memory with injectable faults, a printer that collects bytes or is
+// a temporary directory with injectable faults, a printer that collects bytes or is
 // off-line, and a program start that records what it was given.
 #pragma once
 
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/host/dos_files.h"
 #include "platform/pc/machine.h"
 
 namespace sim {
@@ -51,6 +51,9 @@ pc::Key Ctrl(char letter);
 class SimPc final : public pc::Display, public pc::Keyboard, public pc::DosHost {
  public:
   explicit SimPc(pc::Machine::Config config = {});
+  ~SimPc() override;
+  SimPc(const SimPc&) = delete;
+  SimPc& operator=(const SimPc&) = delete;
 
   pc::Machine& machine() { return machine_; }
   const pc::Machine& machine() const { return machine_; }
@@ -71,24 +74,25 @@ class SimPc final : public pc::Display, public pc::Keyboard, public pc::DosHost 
   int suspends = 0;
   int resumes = 0;
 
-  // ---- files, in memory; names without regard to letter case
-  struct File {
-    std::vector<uint8_t> bytes;
-    bool read_only = false;
-  };
+  // ---- files: the host's DOS file services on a temporary directory of
+  // this simulated PC's own (removed with it), with faults injected before
+  // the calls reach them.
   struct Faults {
     uint16_t create_error = 0;  // the create fails with this DOS code
     int write_fail_at = 0;      // the k-th write (1-based) fails ...
     uint16_t write_error = 5;   // ... with this code
     int short_write_at = 0;     // the k-th write stores only half its bytes
-    uint16_t close_error = 0;   // the close fails with this code
+    uint16_t close_error = 0;   // the close fails with this code (the file is closed)
     bool device_error = false;  // failures are device errors (critical)
   };
   Faults faults;
-  std::map<std::string, File> files;   // keyed by the upper-cased name
-  const File* FindFile(std::string_view name) const;
+  const std::string& Directory() const { return dir_; }
+  // A file in the directory, read-only when asked.
+  void PutFile(const std::string& name, const std::vector<uint8_t>& bytes, bool read_only = false);
+  // The bytes of a file, found without regard to letter case.
+  std::optional<std::vector<uint8_t>> FileBytes(const std::string& name) const;
+  int OpenHandles() const { return files_.OpenHandles(); }
   int writes = 0;
-  int open_handles = 0;
 
   // ---- printer
   bool printer_offline = false;
@@ -124,10 +128,10 @@ class SimPc final : public pc::Display, public pc::Keyboard, public pc::DosHost 
     int rows = 0;
     int cols = 0;
   };
+  std::string dir_;
+  host::DosFiles files_;
   pc::Machine machine_;
   std::deque<Step> script_;
-  std::map<uint16_t, std::string> handles_;
-  uint16_t next_handle_ = 5;
 };
 
 // How a run on the simulated PC ended.

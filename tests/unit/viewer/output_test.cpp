@@ -19,8 +19,8 @@ const std::vector<std::string> kSample = {
 std::string Bytes(const std::vector<uint8_t>& v) { return std::string(v.begin(), v.end()); }
 
 std::string FileText(const ViewerRig& rig, const std::string& name = "HANDBUCH.TXT") {
-  const auto* f = rig.sim.FindFile(name);
-  return f ? Bytes(f->bytes) : "<none>";
+  const auto f = rig.sim.FileBytes(name);
+  return f ? Bytes(*f) : "<none>";
 }
 
 TEST(WriteOut, BytesByKey) {
@@ -45,7 +45,7 @@ TEST(WriteOut, BytesByKey) {
     EXPECT_EQ(rig.Press(c.key), LoopEntry::FullRedraw);
     EXPECT_EQ(FileText(rig), c.expected);
     EXPECT_EQ(rig.sim.writes, 6);  // one write per line
-    EXPECT_EQ(rig.sim.open_handles, 0);
+    EXPECT_EQ(rig.sim.OpenHandles(), 0);
     EXPECT_EQ(rig.Bells(), 0);
     EXPECT_EQ(rig.v.OutputMode(), 0xFF);
   }
@@ -75,7 +75,7 @@ TEST(WriteOut, LargeAndEmptyDocuments) {
   ViewerRig empty(std::vector<std::string>{});
   empty.Press(Char('t'));
   EXPECT_EQ(FileText(empty), "");
-  EXPECT_EQ(empty.sim.open_handles, 0);
+  EXPECT_EQ(empty.sim.OpenHandles(), 0);
   empty.Press(Char('d'));
   EXPECT_EQ(Bytes(empty.sim.printed), "\f");
 }
@@ -91,7 +91,7 @@ TEST(WriteOut, ALineLongerThanTheLineBufferGoesOutWhole) {
 
 TEST(WriteOut, ASecondWriteReplacesTheFile) {
   ViewerRig rig(kSample);
-  rig.sim.files["HANDBUCH.TXT"].bytes.assign(100000, 'x');
+  rig.sim.PutFile("handbuch.txt", std::vector<uint8_t>(100000, 'x'));  // any letter case
   rig.Press(Char('t'));
   rig.Press(Char('t'));
   EXPECT_EQ(FileText(rig).size(), 109u);
@@ -119,12 +119,12 @@ TEST(WriteOut, FailuresRingAndEndTheSameWay) {
     SCOPED_TRACE(c.name);
     ViewerRig rig(kSample);
     rig.sim.faults = c.faults;
-    if (c.read_only) rig.sim.files["HANDBUCH.TXT"] = {{'a', 'l', 't'}, true};
+    if (c.read_only) rig.sim.PutFile("HANDBUCH.TXT", {'a', 'l', 't'}, true);
     EXPECT_EQ(rig.Press(Char('t')), LoopEntry::FullRedraw);
     EXPECT_EQ(rig.Bells(), c.bells);
     EXPECT_EQ(rig.sim.writes, c.writes);
-    EXPECT_EQ(rig.sim.open_handles, 0);
-    EXPECT_EQ(rig.sim.FindFile("HANDBUCH.TXT") != nullptr, c.file_exists_after);
+    EXPECT_EQ(rig.sim.OpenHandles(), 0);
+    EXPECT_EQ(rig.sim.FileBytes("HANDBUCH.TXT").has_value(), c.file_exists_after);
     if (c.read_only) {
       EXPECT_EQ(FileText(rig), "alt");
     }
