@@ -44,7 +44,7 @@ fuzz:
 	@if [ -f tests/fuzz/CMakeLists.txt ]; then \
 	  test -f $(FUZZ_BUILD)/CMakeCache.txt || \
 	    CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) $(GENERATOR) -DTOOLBOX_FUZZ=ON; \
-	  cmake --build $(FUZZ_BUILD) -j $(JOBS) && bash tests/fuzz/run.sh $(FUZZ_BUILD); \
+	  cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_all && bash tests/fuzz/run.sh $(FUZZ_BUILD); \
 	else echo "no fuzz targets yet"; fi
 
 clean:

@@ -297,6 +297,9 @@ void Viewer::Redraw() {
     status_[i] = static_cast<uint8_t>('0' + shown % 10);
     shown /= 10;
   }
+  // The first screen's text is on display before the one pass over the
+  // whole document builds the indexes.
+  if (!store_.Built()) pc_.Present();
   store_.BuildIndexes();
   pc_.WriteString(doc_.Header().bar_attr, static_cast<uint8_t>(status_row_), 0, status_);
 }
