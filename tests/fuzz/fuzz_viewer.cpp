@@ -34,6 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t script = std::min<size_t>(data[1], size - 2);
   const uint8_t* keys = data + 2;
   std::vector<uint8_t> bytes(data + 2 + script, data + size);
+  // Most runs keep the line count small, so that write-out and print, one
+  // write per line, stay quick; bit 6 of the first byte keeps it as it is.
+  if (!(data[0] & 0x40) && bytes.size() > viewer::kOffLineCount + 1) bytes[viewer::kOffLineCount + 1] &= 0x07;
   viewer::Document doc(bytes);
 
   sim::SimPc sim({rows, 80, mono});
