@@ -382,13 +382,20 @@ LoopEntry Viewer::NewSearch(pc::Key key, uint16_t n) {
   pc_.WriteDollarString(kPrompt);
   search_[0] = kSearchCapacity;
   pc_.BufferedInput(search_);
+  // A new screen geometry while the line was typed: the screen is laid out
+  // anew, whatever the search gives.
+  const bool resized = pc_.GeometryChanged();
+  if (resized) ReadGeometry();
   const uint8_t length = search_[1];
+  LoopEntry entry;
   if (length == 0) {
     pc_.Bell();
-    return LoopEntry::Redraw;
+    entry = LoopEntry::Redraw;
+  } else {
+    for (size_t i = 0; i < length; ++i) search_[2 + i] = Fold(search_[2 + i]);
+    entry = ContinueSearch(key, n);
   }
-  for (size_t i = 0; i < length; ++i) search_[2 + i] = Fold(search_[2 + i]);
-  return ContinueSearch(key, n);
+  return resized ? LoopEntry::FullRedraw : entry;
 }
 
 LoopEntry Viewer::ContinueSearch(pc::Key, uint16_t n) {

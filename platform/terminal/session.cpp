@@ -151,6 +151,13 @@ void OnStop(int) {
   sigemptyset(&dfl.sa_mask);
   ::sigaction(SIGTSTP, &dfl, nullptr);
   UnblockAndRaise(SIGTSTP);  // stops here; SIGCONT takes the modes back
+  // Where the stop could not happen (a process group without a shell to
+  // continue it drops the signal), the program simply goes on: it needs its
+  // own modes back and a repaint all the same.
+  if (g_state.wanted && !g_state.applied && InForeground()) {
+    ApplySteps();
+    Wake('C');
+  }
   InstallStopHandler();
   errno = saved_errno;
 }

@@ -146,6 +146,115 @@ e2e_wait_for() {
   return 1
 }
 
+# e2e_wait_row N TEXT [SECONDS]: waits until row N is exactly TEXT (trailing
+# blanks trimmed; default 10 seconds); prints the row when it does not come.
+e2e_wait_row() {
+  local row=$1 text=$2 timeout=${3:-10}
+  local tries=$((timeout * 20)) i
+  for ((i = 0; i < tries; i++)); do
+    [ "$(e2e_row "$row")" = "$text" ] && return 0
+    sleep 0.05
+  done
+  echo "e2e_wait_row: row $row did not become \"$text\" within ${timeout}s; it is:" >&2
+  echo "\"$(e2e_row "$row")\"" >&2
+  return 1
+}
+
+# e2e_sgr_runs N: row N as runs of equal attributes, one run a line,
+# "FG BG BLINK<TAB>TEXT": FG and BG the SGR numbers in effect (39 and 49
+# for the defaults), BLINK 1 or 0. Read from capture-pane -e, whose
+# attribute changes carry on from one row to the next.
+e2e_sgr_runs() {
+  local want=$1 screen line seg params text state p row=0 fg=39 bg=49 blink=0
+  local run_state="" run_text="" first
+  local -a segs ps
+  screen=$(e2e_screen -e) || return 1
+  while IFS= read -r line; do
+    IFS=$'\e' read -ra segs <<<"$line"
+    first=1
+    for seg in "${segs[@]}"; do
+      text=$seg
+      if [ -z "$first" ] && [[ $seg =~ ^\[([0-9\;]*)m(.*)$ ]]; then
+        params=${BASH_REMATCH[1]}
+        text=${BASH_REMATCH[2]}
+        IFS=';' read -ra ps <<<"$params"
+        [ ${#ps[@]} -eq 0 ] && ps=(0)
+        for p in "${ps[@]}"; do
+          case $p in
+            0 | '') fg=39 bg=49 blink=0 ;;
+            5 | 6) blink=1 ;;
+            25) blink=0 ;;
+            3[0-79] | 9[0-7]) fg=$p ;;
+            4[0-79] | 10[0-7]) bg=$p ;;
+          esac
+        done
+      fi
+      first=""
+      if [ "$row" -eq "$want" ] && [ -n "$text" ]; then
+        state="$fg $bg $blink"
+        if [ "$state" != "$run_state" ] && [ -n "$run_text" ]; then
+          printf '%s\t%s\n' "$run_state" "$run_text"
+          run_text=""
+        fi
+        run_state=$state
+        run_text+=$text
+      fi
+    done
+    if [ "$row" -eq "$want" ]; then
+      [ -n "$run_text" ] && printf '%s\t%s\n' "$run_state" "$run_text"
+      return 0
+    fi
+    row=$((row + 1))
+  done <<<"$screen"
+}
+
+# e2e_until SECONDS COMMAND...: runs COMMAND every 50 ms until it succeeds;
+# what its last try says on standard error is shown.
+e2e_until() {
+  local tries=$(($1 * 20)) i
+  shift
+  for ((i = 1; i < tries; i++)); do
+    "$@" 2>/dev/null && return 0
+    sleep 0.05
+  done
+  "$@"
+}
+
+_e2e_cursor_is() {
+  [ "$(e2e_cursor)" = "$1" ] || { echo "e2e_wait_cursor: the cursor is at $(e2e_cursor), not $1" >&2; return 1; }
+}
+
+# e2e_wait_cursor ROW COL [SECONDS]: waits until the cursor stands there
+# (the program's last output may still be on its way to the terminal).
+e2e_wait_cursor() {
+  e2e_until "${3:-10}" _e2e_cursor_is "$1 $2"
+}
+
+_e2e_cursor_shows() {
+  [ "$(e2e_cursor_visible)" = 1 ] || { echo "e2e_wait_cursor_shown: the cursor is hidden" >&2; return 1; }
+}
+
+# e2e_wait_cursor_shown [SECONDS]: waits until the terminal shows its cursor.
+e2e_wait_cursor_shown() {
+  e2e_until "${1:-10}" _e2e_cursor_shows
+}
+
+# 1 when the terminal shows its cursor, 0 when it is hidden.
+e2e_cursor_visible() {
+  _e2e_tmux display-message -p -t "$E2E_SESSION" '#{cursor_flag}'
+}
+
+# 1 once the program has rung the terminal's bell, else 0 (a new session
+# starts at 0).
+e2e_bell() {
+  _e2e_tmux display-message -p -t "$E2E_SESSION" '#{window_bell_flag}'
+}
+
+# e2e_resize COLUMNS ROWS: gives the terminal a new size.
+e2e_resize() {
+  _e2e_tmux resize-window -t "$E2E_SESSION" -x "$1" -y "$2"
+}
+
 # e2e_wait_exit [SECONDS]: waits until the program has ended (default 10
 # seconds) and prints its exit status.
 # shellcheck disable=SC2120  # the timeout is optional

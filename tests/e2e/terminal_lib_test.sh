@@ -118,7 +118,14 @@ check "resize is new geometry" e2e_wait_for "size: 30x100"
 pid=$(e2e_pid)
 kill -TSTP "$pid"
 sleep 0.3
-check "stopped: modes restored" equals "$(stty -F "$(e2e_tty)" -g)" "$(cat "$E2E_DIR/stty.before")"
+# Without a job-control shell the process group may be orphaned, and then the
+# system drops the stop: the program must go on in its own modes. Stopped,
+# it must have given the terminal its modes back.
+if [ "$(awk '{print $3}' "/proc/$pid/stat")" = T ]; then
+  check "stopped: modes restored" equals "$(stty -F "$(e2e_tty)" -g)" "$(cat "$E2E_DIR/stty.before")"
+else
+  check "stop dropped: raw kept" bash -c "[ \"\$(stty -F '$(e2e_tty)' -g)\" != '$(cat "$E2E_DIR/stty.before")' ]"
+fi
 kill -CONT "$pid"
 sleep 0.3
 check "continued: raw again" bash -c "[ \"\$(stty -F '$(e2e_tty)' -g)\" != '$(cat "$E2E_DIR/stty.before")' ]"

@@ -189,6 +189,24 @@ TEST(Search, TheLineInputRefusesThe60thCharacterAndEdits) {
   EXPECT_EQ(ed.v.TopLine(), 36);
 }
 
+TEST(Search, AResizeAtThePromptLaysTheScreenOutAnew) {
+  ViewerRig rig(WithWords(100, {{40, "kapitel"}}));
+  rig.sim.Type({Char('s'), Char('k')});
+  rig.sim.Resize(30, 90);
+  rig.sim.TypeText("apitel");
+  rig.sim.Type(kEnter);
+  LoopEntry e = rig.v.NextKey();
+  EXPECT_EQ(e, LoopEntry::FullRedraw);
+  rig.v.Enter(e);
+  EXPECT_EQ(rig.v.TopLine(), 36);
+  EXPECT_EQ(rig.v.StatusRow(), 29);
+  EXPECT_EQ(rig.Row(29).substr(75, 4), "0037");
+  EXPECT_EQ(rig.Row(28).substr(0, 10), "Zeile 0063");
+  // The next key is a key like any other.
+  EXPECT_EQ(rig.Press(kDown), LoopEntry::Redraw);
+  EXPECT_EQ(rig.v.TopLine(), 37);
+}
+
 TEST(Search, CtrlCAtThePromptEndsTheProgram) {
   sim::SimPc sim;
   auto bytes = testdoc::Make(testdoc::Numbered(30));

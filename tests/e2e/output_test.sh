@@ -1,0 +1,245 @@
+#!/bin/bash
+# What build/manual and build/products hand outside: T and Alt-T (the text
+# file in the working folder, byte for byte what mkdoc text gives; a
+# read-only file is left alone, with the bell), D (the job a fake spooler
+# receives, lp or else lpr, in UTF-8 with a form feed; the bell when there
+# is no spooler or it refuses the job), and M (a fake menu program found on PATH or in the
+# working folder, without regard to case, runs in the terminal's normal
+# modes and the viewer comes back to the same screen in raw mode; without
+# one M only redraws). Nothing is printed for real: PATH holds only fakes.
+set -u
+export LC_ALL=C.UTF-8
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=tests/e2e/lib.sh
+source "$here/lib.sh"
+e2e_need_tmux
+BUILD_DIR=${BUILD_DIR:-$here/../../build}
+SOURCE_DIR=${SOURCE_DIR:-$here/../..}
+manual=$BUILD_DIR/manual
+products=$BUILD_DIR/products
+mkdoc=$BUILD_DIR/mkdoc
+for program in "$manual" "$products" "$mkdoc"; do
+  [ -x "$program" ] || { echo "FAILED: no program $program (build first)"; exit 1; }
+done
+
+failures=0
+check() {  # check WHAT COMMAND...
+  local what=$1
+  shift
+  if "$@"; then
+    echo "ok: $what"
+  else
+    echo "FAILED: $what"
+    failures=$((failures + 1))
+  fi
+}
+equals() { [ "$1" = "$2" ] || { echo "  expected \"$2\", got \"$1\"" >&2; return 1; }; }
+contains() { [[ $1 == *"$2"* ]] || { echo "  \"$1\" lacks \"$2\"" >&2; return 1; }; }
+same_file() { cmp "$1" "$2" >&2; }
+# The terminal's modes now, seen from outside.
+modes_now() { stty -F "$(e2e_tty)" -g; }
+
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/output_test.XXXXXX") || exit 1
+trap 'rm -rf "$tmp"' EXIT
+# e2e_start with the session's own clean-up and that of $tmp at exit.
+start() {
+  e2e_start "$@" || return 1
+  trap 'e2e_cleanup; rm -rf "$tmp"' EXIT
+}
+cat_program=$(command -v cat)
+stty_program=$(command -v stty)
+mkdir "$tmp/empty" "$tmp/lp" "$tmp/lpr" "$tmp/menu"
+# Fake spoolers: the job goes to a file beside the folder they stand in.
+for spooler in lp lpr; do
+  cat >"$tmp/$spooler/$spooler" <<EOF
+#!/bin/sh
+$cat_program >"$tmp/$spooler.job.part" && exec /bin/mv "$tmp/$spooler.job.part" "$tmp/$spooler.job"
+EOF
+  chmod +x "$tmp/$spooler/$spooler"
+done
+
+"$mkdoc" text "$manual" >"$tmp/manual.text" || echo "FAILED: mkdoc text"
+"$mkdoc" text "$manual" --raw >"$tmp/manual.raw" || echo "FAILED: mkdoc text --raw"
+"$mkdoc" text "$products" --raw >"$tmp/products.raw" || echo "FAILED: mkdoc text --raw"
+# The printer gets the raw text in UTF-8: the source's lines with CR LF.
+awk 'body { print } /^---$/ && !body { body = 1 }' "$SOURCE_DIR/documents/manual.txt" |
+  sed 's/$/\r/' >"$tmp/manual.job"
+printf '\f' >>"$tmp/manual.job"
+
+# ---- T and Alt-T
+start write "$manual"
+work=$(e2e_workdir)
+e2e_wait_for "Zle:0001" >/dev/null
+e2e_keys T PgDn  # PgDn only after T is done
+check "T: the screen back" e2e_wait_for "Zle:0023"
+check "T: HANDBUCH.TXT is mkdoc text" same_file "$work/HANDBUCH.TXT" "$tmp/manual.text"
+check "T: no bell" equals "$(e2e_bell)" 0
+check "T: the title row" contains "$(e2e_row 0)" "Handbuch"
+e2e_keys M-t PgUp
+check "Alt-T: the screen back" e2e_wait_for "Zle:0001"
+check "Alt-T: HANDBUCH.TXT replaced by mkdoc text --raw" same_file "$work/HANDBUCH.TXT" "$tmp/manual.raw"
+check "only HANDBUCH.TXT was written" equals "$(ls "$work")" "HANDBUCH.TXT"
+e2e_keys Escape
+check "T: Esc ends with 0" equals "$(e2e_wait_exit)" 0
+check "T: modes restored" e2e_stty_same
+e2e_cleanup
+
+start write-products "$products"
+work=$(e2e_workdir)
+e2e_wait_for "Zle:0001" >/dev/null
+e2e_keys M-t PgDn
+e2e_wait_for "Zle:0023" >/dev/null
+check "products, Alt-T: PRODUKTE.TXT keeps its escapes" same_file "$work/PRODUKTE.TXT" "$tmp/products.raw"
+check "products: the escapes are there" grep -qF '~4F AKTION ~07' "$work/PRODUKTE.TXT"
+e2e_keys Escape
+e2e_wait_exit >/dev/null
+e2e_cleanup
+
+start read-only "$manual"
+work=$(e2e_workdir)
+e2e_wait_for "Zle:0001" >/dev/null
+echo "alter Inhalt" >"$work/handbuch.txt"
+chmod 444 "$work/handbuch.txt"
+e2e_keys t PgDn
+check "T on a read-only file: the screen back" e2e_wait_for "Zle:0023"
+check "T on a read-only file: the bell" equals "$(e2e_bell)" 1
+check "T on a read-only file: it is unchanged" equals "$(cat "$work/handbuch.txt")" "alter Inhalt"
+check "T on a read-only file: no other file" equals "$(ls "$work")" "handbuch.txt"
+e2e_keys Escape
+e2e_wait_exit >/dev/null
+check "T on a read-only file: modes restored" e2e_stty_same
+e2e_cleanup
+
+# ---- D
+start print env PATH="$tmp/lp" "$manual"
+e2e_wait_for "Zle:0001" >/dev/null
+e2e_keys D PgDn
+check "D: the screen back" e2e_wait_for "Zle:0023"
+check "D: lp got the job" test -f "$tmp/lp.job"
+check "D: the job is the raw text in UTF-8, CR LF, then a form feed" same_file "$tmp/lp.job" "$tmp/manual.job"
+check "D: the job ends with a form feed" equals "$(tail -c 1 "$tmp/lp.job" | od -An -tx1 | tr -d ' ')" 0c
+check "D: no bell" equals "$(e2e_bell)" 0
+check "D: the title row" contains "$(e2e_row 0)" "Handbuch"
+e2e_keys Escape
+check "D: Esc ends with 0" equals "$(e2e_wait_exit)" 0
+check "D: modes restored" e2e_stty_same
+e2e_cleanup
+
+start print-lpr env PATH="$tmp/lpr" "$manual"
+e2e_wait_for "Zle:0001" >/dev/null
+e2e_keys d PgDn
+e2e_wait_for "Zle:0023" >/dev/null
+check "D without lp: lpr got the same job" same_file "$tmp/lpr.job" "$tmp/manual.job"
+e2e_keys Escape
+e2e_wait_exit >/dev/null
+e2e_cleanup
+
+# A spooler that ends at once, refusing the job: the viewer's writes to it
+# fail (and must not kill it).
+mkdir "$tmp/refusing"
+printf '#!/bin/sh\nexit 1\n' >"$tmp/refusing/lp"
+chmod +x "$tmp/refusing/lp"
+start refusing env PATH="$tmp/refusing" "$manual"
+e2e_wait_for "Zle:0001" >/dev/null
+e2e_keys D PgDn
+check "D to a refusing spooler: the viewer goes on" e2e_wait_for "Zle:0023"
+check "D to a refusing spooler: the bell" equals "$(e2e_bell)" 1
+e2e_keys Escape
+check "D to a refusing spooler: Esc ends with 0" equals "$(e2e_wait_exit)" 0
+e2e_cleanup
+
+start no-printer env PATH="$tmp/empty" "$manual"
+e2e_wait_for "Zle:0001" >/dev/null
+e2e_keys PgDn
+e2e_wait_for "Zle:0023" >/dev/null
+e2e_keys D PgDn
+check "D without a spooler: the screen back" e2e_wait_for "Zle:0045"
+check "D without a spooler: the bell" equals "$(e2e_bell)" 1
+check "D without a spooler: the title row" contains "$(e2e_row 0)" "Handbuch"
+check "D without a spooler: the status row" contains "$(e2e_row 24)" "HANDBUCH.TXTschreiben,Zle:0045"
+check "D without a spooler: the cursor at the start of the status row" e2e_wait_cursor 24 0
+e2e_keys Escape
+check "D without a spooler: Esc ends with 0" equals "$(e2e_wait_exit)" 0
+check "D without a spooler: modes restored" e2e_stty_same
+e2e_cleanup
+
+# ---- M
+# The menu program: notes the modes it got, asks a question, clears the
+# screen, leaves the cursor elsewhere and ends with a code of its own.
+make_menu() {  # make_menu PATH
+  cat >"$1" <<EOF
+#!/bin/sh
+$stty_program -g >"$tmp/menu.modes"
+printf '\\033[2J\\033[HZIRKOMAT-Menü, Ihre Wahl: '
+read answer
+echo "\$answer" >"$tmp/menu.ran"
+printf '\\033[2J\\033[10;10Hfertig'
+exit 3
+EOF
+  chmod +x "$1"
+}
+make_menu "$tmp/menu/zirkomat"
+
+start menu env PATH="$tmp/menu:$PATH" "$manual"
+e2e_wait_for "Zle:0001" >/dev/null
+e2e_keys PgDn
+e2e_wait_for "Zle:0023" >/dev/null
+screen_before=$(e2e_screen)
+raw_modes=$(modes_now)
+e2e_keys M
+check "M: the menu program runs" e2e_wait_for "ZIRKOMAT-Menü, Ihre Wahl:"
+check "M: it gets the terminal's modes of before the viewer" equals "$(modes_now)" "$(cat "$E2E_DIR/stty.before")"
+e2e_keys -l "2"
+check "M: its input echoes" e2e_wait_for "Ihre Wahl: 2"
+e2e_keys Enter
+check "M: the viewer's screen back" e2e_wait_for "Zle:0023"
+check "M: every row drawn again" e2e_wait_row 0 "$(sed -n 1p <<<"$screen_before")"
+check "M: the same screen as before" equals "$(e2e_screen)" "$screen_before"
+check "M: the menu program got the typed answer" equals "$(cat "$tmp/menu.ran" 2>/dev/null)" "2"
+check "M: it ran in the normal modes" equals "$(cat "$tmp/menu.modes" 2>/dev/null)" "$(cat "$E2E_DIR/stty.before")"
+check "M: the terminal raw again" equals "$(modes_now)" "$raw_modes"
+check "M: the cursor back at the start of the status row" e2e_wait_cursor 24 0
+check "M: no bell" equals "$(e2e_bell)" 0
+e2e_keys PgDn
+check "M: keys work afterwards" e2e_wait_for "Zle:0045"
+e2e_keys Escape
+check "M: Esc ends with 0" equals "$(e2e_wait_exit)" 0
+check "M: modes restored" e2e_stty_same
+e2e_cleanup
+
+rm -f "$tmp/menu.ran"
+start menu-here env PATH="$tmp/empty" "$manual"
+make_menu "$(e2e_workdir)/ZirKomat"
+e2e_wait_for "Zle:0001" >/dev/null
+e2e_keys m
+check "M: ZirKomat in the working folder runs" e2e_wait_for "ZIRKOMAT-Menü, Ihre Wahl:"
+e2e_keys -l "x"
+e2e_keys Enter
+check "M: back from ZirKomat" e2e_wait_for "Zle:0001"
+check "M: ZirKomat ran" equals "$(cat "$tmp/menu.ran" 2>/dev/null)" "x"
+e2e_keys Escape
+e2e_wait_exit >/dev/null
+check "M: modes restored" e2e_stty_same
+e2e_cleanup
+
+start no-menu env PATH="$tmp/empty" "$manual"
+e2e_wait_for "Zle:0001" >/dev/null
+e2e_keys PgDn
+e2e_wait_for "Zle:0023" >/dev/null
+screen_before=$(e2e_screen)
+e2e_keys M PgDn
+check "M without a menu program: keys go on" e2e_wait_for "Zle:0045"
+e2e_keys PgUp
+check "M without a menu program: the same screen" e2e_wait_for "Zle:0023"
+check "M without a menu program: nothing else changed" equals "$(e2e_screen)" "$screen_before"
+check "M without a menu program: no bell" equals "$(e2e_bell)" 0
+e2e_keys Escape
+check "M without a menu program: Esc ends with 0" equals "$(e2e_wait_exit)" 0
+check "M without a menu program: modes restored" e2e_stty_same
+e2e_cleanup
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures checks failed"
+  exit 1
+fi
+echo "all checks passed"
