@@ -72,6 +72,14 @@ struct DocumentHeader {
   uint16_t line_count = 0;
 };
 
+// Told which stretch of the text a walk over the whole document has left
+// behind, so that the platform may let go of the memory that held it.
+class PageReleaser {
+ public:
+  virtual ~PageReleaser() = default;
+  virtual void Release(std::span<const uint8_t> bytes) = 0;
+};
+
 class Document {
  public:
   Document() = default;
@@ -87,10 +95,35 @@ class Document {
   // so no reader ever leaves the document's bytes, whatever they hold.
   uint8_t At(Pos p) const { return p < text_.size() ? text_[p] : kCR; }
 
+  void SetPageReleaser(PageReleaser* releaser) { releaser_ = releaser; }
+  // The text from `from` to `to` is behind a walk (see PageReleaser).
+  void Passed(Pos from, Pos to) const {
+    if (releaser_ && from < to && to <= text_.size()) releaser_->Release(text_.subspan(from, to - from));
+  }
+
  private:
   std::span<const uint8_t> bytes_;
   std::span<const uint8_t> text_;
   DocumentHeader header_;
+  PageReleaser* releaser_ = nullptr;
+};
+
+// Tells the document, every 256 KB, what a walk from the start of the text
+// has left behind.
+class WalkBehind {
+ public:
+  explicit WalkBehind(const Document& doc, Pos from = 0) : doc_(doc), released_(from) {}
+  void At(Pos p) {
+    if (p >= released_ + kChunk) {
+      doc_.Passed(released_, p);
+      released_ = p;
+    }
+  }
+
+ private:
+  static constexpr Pos kChunk = 256 * 1024;
+  const Document& doc_;
+  Pos released_;
 };
 
 // Hex digit test of the document format: "0".."9", and for bytes of 0x40 or

@@ -34,7 +34,9 @@ void LineStore::BuildIndexes() {
   built_ = true;
   Pos p = 0;
   const uint16_t n = doc_->LineCount();
+  WalkBehind behind(*doc_);
   for (uint32_t line = 0; line < n; ++line) {
+    behind.At(p);
     if (doc_->At(p) == kTilde && doc_->At(p + 1) == '#' &&
         (doc_->At(p + 2) == 'I' || doc_->At(p + 2) == 'i')) {
       if (contents_count_ < kContentsEntries) contents_[contents_count_++] = static_cast<uint16_t>(line);

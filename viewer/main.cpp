@@ -40,6 +40,12 @@ int WritePlainText(const viewer::Document& doc) {
   return 0;
 }
 
+// Pages of the program's own image that a walk over the document has left
+// behind go back to the page cache.
+struct ImagePages : viewer::PageReleaser {
+  void Release(std::span<const uint8_t> bytes) override { host::ReleaseMappedPages(bytes); }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -62,6 +68,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   viewer::Document doc(*attached);
+  ImagePages pages;
+  doc.SetPageReleaser(&pages);
   if (!terminal::StdoutIsTerminal()) return WritePlainText(doc);
 
   host::PosixDosHost host;

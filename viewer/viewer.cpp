@@ -1,9 +1,9 @@
 #include "viewer/viewer.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "viewer/plain_text.h"
+#include "viewer/search_filter.h"
 
 namespace viewer {
 namespace {
@@ -54,76 +54,6 @@ constexpr uint8_t kMenuTail[] = {11, '/', 'C', ' ', 'Z', 'I', 'R', 'K', 'O', 'M'
 pc::CriticalAction FailEveryCriticalError(void*, uint8_t) { return pc::kCritFail; }
 
 uint8_t Fold(uint8_t b) { return (b >= 'a' && b <= 'z') ? static_cast<uint8_t>(b & ~0x20) : b; }
-
-// A quick test that a line cannot hold a match, so the search decodes only
-// the lines that may. Every byte a line decodes to stands in its stored
-// bytes (as itself or as a run's repeated byte), except the blanks a TAB
-// becomes; so a line whose stored bytes hold neither the search string's
-// first byte nor its lower-case letter (nor a TAB, for a blank) holds no
-// match. The same holds for every byte of the search string, so the test
-// takes the one that is rarest in a sample of the text. The stored bytes of
-// a line are those up to the line end SkipLine
-// finds; the decoder reads past that CR only when it is the repeated byte
-// of a run, which needs 0xFF two bytes before it, and such lines are
-// always decoded. The positions of the candidate bytes are found ahead
-// with memchr over the whole text.
-uint8_t RarestByte(const Document& doc, std::span<const uint8_t> needle) {
-  std::array<uint32_t, 256> seen{};
-  const auto text = doc.Text();
-  for (size_t i = 0, n = std::min<size_t>(text.size(), 1 << 16); i < n; ++i) ++seen[text[i]];
-  uint8_t best = needle[0];
-  uint64_t best_count = UINT64_MAX;
-  for (uint8_t b : needle) {
-    uint64_t count = seen[b];
-    if (b >= 'A' && b <= 'Z') count += seen[b | 0x20];
-    if (b == 0x20) count += seen[kTab];
-    if (count < best_count) {
-      best = b;
-      best_count = count;
-    }
-  }
-  return best;
-}
-
-class CandidateScan {
- public:
-  CandidateScan(const Document& doc, uint8_t first) : doc_(doc) {
-    targets_[0] = first;
-    targets_[1] = (first >= 'A' && first <= 'Z') ? static_cast<uint8_t>(first | 0x20) : first;
-    targets_[2] = first == 0x20 ? kTab : first;
-    next_.fill(0);
-    done_.fill(false);
-  }
-
-  bool MayMatch(Pos start, Pos next) {
-    if (next >= start + 3 && doc_.At(next - 3) == kRun) return true;
-    for (int i = 0; i < 3; ++i) {
-      if (Next(i, start) < next) return true;
-    }
-    return false;
-  }
-
- private:
-  // The first position at or after p of target i (the text's size if none).
-  Pos Next(int i, Pos p) {
-    if (!done_[i] && next_[i] < p) {
-      const auto text = doc_.Text();
-      const void* hit = p < text.size() ? std::memchr(text.data() + p, targets_[i], text.size() - p) : nullptr;
-      if (hit == nullptr) {
-        done_[i] = true;
-        next_[i] = doc_.TextSize();
-      } else {
-        next_[i] = static_cast<Pos>(static_cast<const uint8_t*>(hit) - text.data());
-      }
-    }
-    return done_[i] ? doc_.TextSize() : next_[i];
-  }
-
-  const Document& doc_;
-  std::array<uint8_t, 3> targets_;
-  std::array<Pos, 3> next_;
-  std::array<bool, 3> done_;
-};
 
 // The contents key table: what a key does to the selection s.
 enum class ContentsAction { First, Last, Back, PageBack, PageOn, Leave };
@@ -297,11 +227,14 @@ void Viewer::Redraw() {
     status_[i] = static_cast<uint8_t>('0' + shown % 10);
     shown /= 10;
   }
-  // The first screen's text is on display before the one pass over the
-  // whole document builds the indexes.
-  if (!store_.Built()) pc_.Present();
-  store_.BuildIndexes();
+  // The status row comes before the index pass in the first Redraw too, so
+  // that the whole first screen is on display while the one pass over the
+  // document builds the indexes; the pass changes nothing on the screen.
   pc_.WriteString(doc_.Header().bar_attr, static_cast<uint8_t>(status_row_), 0, status_);
+  if (!store_.Built()) {
+    pc_.Present();
+    store_.BuildIndexes();
+  }
 }
 
 // ---------------------------------------------------------------- scrolling
@@ -408,10 +341,12 @@ LoopEntry Viewer::ContinueSearch(pc::Key, uint16_t n) {
   // 256th line of this same walk, so stepping on from the first seek finds
   // the same positions without walking from an index entry for every line.
   Pos p = start < n ? store_.SeekLine(static_cast<uint16_t>(start)) : 0;
-  CandidateScan scan(doc_, RarestByte(doc_, SearchString()));
+  LineFilter filter(doc_, SearchString());
+  WalkBehind behind(doc_, p);
   for (uint32_t cursor = start; cursor < n; ++cursor) {
+    behind.At(p);
     const Pos next = SkipLine(doc_, p);
-    if (scan.MayMatch(p, next) && SearchLine(p).found) {
+    if (filter.MayMatch(p, next) && SearchLine(p).found) {
       top_ = static_cast<uint16_t>(cursor >= 4 ? cursor - 4 : 0);
       return LoopEntry::Redraw;
     }
@@ -483,7 +418,9 @@ LoopEntry Viewer::ContentsList(pc::Key, uint16_t) {
 std::optional<uint16_t> Viewer::FindChapterLine(uint8_t digit) const {
   Pos p = 0;
   const uint16_t n = doc_.LineCount();
+  WalkBehind behind(doc_);
   for (uint32_t line = 0; line < n; ++line) {
+    behind.At(p);
     if (doc_.At(p) == kTilde && doc_.At(p + 1) == '#' && doc_.At(p + 2) == '0' + digit) {
       return static_cast<uint16_t>(line);
     }
@@ -526,7 +463,9 @@ LoopEntry Viewer::OutputDocument(uint16_t handle) {
   const bool to_printer = handle == pc::kHandlePrinter;
   Pos p = 0;
   bool failed = false;
+  WalkBehind behind(doc_);
   for (uint32_t left = doc_.LineCount(); left > 0 && !failed; --left) {
+    behind.At(p);
     const PlainLine plain = DecodePlainLine(doc_, p, output_mode_, line_);
     if (plain.count < LineBuffer::kBytes) {
       line_.bytes()[plain.count] = 0x0A;

@@ -37,4 +37,9 @@ class MappedFile {
 // the life of the program. Throws MapError.
 std::span<const uint8_t> MapSelfImage();
 
+// Lets go of the memory pages that lie wholly inside bytes of a read-only
+// mapping: they leave the process's resident set and come back from the
+// page cache when they are read again.
+void ReleaseMappedPages(std::span<const uint8_t> bytes);
+
 }  // namespace host

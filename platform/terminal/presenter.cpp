@@ -90,6 +90,10 @@ Presenter::Presenter(const Terminfo& terminfo, bool utf8)
     last_cell_ = LastCell::kSkip;
   }
 
+  // Blanks to a row's end go out as one erase where the terminal fills
+  // erased cells with the current background (bce).
+  if (terminfo.Flag("bce")) erase_line_ = terminfo.String("el");
+
   hide_ = terminfo.String("civis");
   show_ = terminfo.String("cnorm");
   if (hide_.empty() || show_.empty()) hide_.clear();
@@ -112,6 +116,7 @@ void Presenter::Forget() {
   valid_ = false;
   term_row_ = term_col_ = -1;
   term_sgr_.clear();
+  term_attr_ = -1;
 }
 
 void Presenter::Repaint() {
@@ -136,8 +141,25 @@ void Presenter::MoveTo(int row, int col) {
   term_col_ = col;
 }
 
+// A few unchanged cells between the terminal's cursor and the next cell to
+// send, all in the attribute in force, are written again when that takes
+// fewer bytes than moving the cursor over them.
+void Presenter::BridgeTo(int row, int col) {
+  if (row != term_row_ || term_col_ < 0 || term_col_ >= col || col - term_col_ > kMaxBridge) return;
+  const size_t row_start = static_cast<size_t>(row) * cols_;
+  size_t bytes = 0;
+  for (int k = term_col_; k < col; ++k) {
+    const pc::Cell c = cells_[row_start + k];
+    if (c.attr != term_attr_) return;
+    bytes += utf8_ ? pc::Cp437ToUtf8(c.ch).size() : 1;
+  }
+  if (bytes >= terminfo_.MoveTo(row, col).size()) return;
+  for (int k = term_col_; k < col; ++k) PutGlyph(cells_[row_start + k]);
+}
+
 void Presenter::SetAttribute(uint8_t attr) {
   std::string sgr = AttributeSgr(attr, blink_, colours_, mono_ || colours_ < 8);
+  term_attr_ = attr;
   if (sgr == term_sgr_) return;
   out_ += sgr;
   term_sgr_ = std::move(sgr);
@@ -195,12 +217,32 @@ void Presenter::Present(const pc::Frame& frame) {
   out_ += hide_;
   bool drawn = false;
 
+  const bool can_erase = !erase_line_.empty() && !mono_ && colours_ >= 8;
   for (int r = 0; r < rows; ++r) {
+    const size_t row_start = static_cast<size_t>(r) * cols;
+    // Where the row's trailing blanks of one attribute begin.
+    int blank_tail = cols;
+    if (can_erase && cols > 0) {
+      const pc::Cell last = cell_at(row_start + cols - 1);
+      while (blank_tail > 0) {
+        const pc::Cell c = cell_at(row_start + blank_tail - 1);
+        if ((c.ch != 0x20 && c.ch != 0x00) || c.attr != last.attr) break;
+        --blank_tail;
+      }
+    }
     for (int c = 0; c < cols; ++c) {
-      const size_t i = static_cast<size_t>(r) * cols + c;
+      const size_t i = row_start + c;
       const pc::Cell cell = cell_at(i);
       const bool corner = r == rows - 1 && c == cols - 1;
       if (!full && cells_[i] == cell) continue;
+      if (c >= blank_tail && cols - c >= kMinErase) {
+        MoveTo(r, c);
+        SetAttribute(cell.attr);
+        out_ += erase_line_;
+        for (int k = c; k < cols; ++k) cells_[row_start + k] = cell_at(row_start + k);
+        drawn = true;
+        break;
+      }
       if (corner && last_cell_ == LastCell::kSkip) {
         cells_[i] = cell;
         continue;
@@ -212,6 +254,7 @@ void Presenter::Present(const pc::Frame& frame) {
         drawn = true;
         continue;
       }
+      BridgeTo(r, c);
       MoveTo(r, c);
       PutGlyph(cell);
       cells_[i] = cell;

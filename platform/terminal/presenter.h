@@ -79,7 +79,11 @@ class Presenter {
  private:
   enum class LastCell { kDirect, kMarginsOff, kInsert, kSkip };
 
+  static constexpr int kMinErase = 4;   // blanks worth an erase to the row's end
+  static constexpr int kMaxBridge = 8;  // unchanged cells worth writing again
+
   void MoveTo(int row, int col);
+  void BridgeTo(int row, int col);
   void SetAttribute(uint8_t attr);
   void PutGlyph(pc::Cell cell);
   void PutLastCell(pc::Cell left, pc::Cell last);
@@ -90,6 +94,7 @@ class Presenter {
   LastCell last_cell_;
   std::string insert_on_, insert_off_;
   std::string hide_, show_;
+  std::string erase_line_;
   std::string enter_, leave_;
 
   // The last frame sent.
@@ -106,6 +111,7 @@ class Presenter {
   int term_row_ = -1;
   int term_col_ = -1;
   std::string term_sgr_;
+  int term_attr_ = -1;
 
   std::string out_;
 };

@@ -19,8 +19,10 @@ struct Entry {
 
 // An xterm with 256 colours, as far as this backend uses it. No lines or
 // cols: without a database the geometry falls back to the PC's 25 x 80.
-constexpr std::array<Entry, 47> kXterm = {{
+constexpr std::array<Entry, 49> kXterm = {{
     {"am", "1"},
+    {"bce", "1"},
+    {"el", "\x1b[K"},
     {"xenl", "1"},
     {"colors", "256"},
     {"bel", "\a"},

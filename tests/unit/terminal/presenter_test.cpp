@@ -387,5 +387,36 @@ TEST(LocaleIsUtf8, FirstSetVariableDecides) {
   }
 }
 
+TEST_F(PresenterTest, ChangesGoOutInFewBytes) {
+  Presenter p(xterm_, true);
+  Screen s(3, 40);
+  for (int c = 0; c < 40; ++c) s.at(1, c).ch = 'x';
+  p.Present(s.frame());
+  p.TakeOutput();
+  // Blanks from column 10 to the row's end: one erase, no blanks sent.
+  for (int c = 10; c < 40; ++c) s.at(1, c).ch = ' ';
+  p.Present(s.frame());
+  Parsed out = Parse(p.TakeOutput());
+  EXPECT_EQ(out.text, "");
+  EXPECT_EQ(std::count(out.sequences.begin(), out.sequences.end(), std::string("\x1b[K")), 1);
+  // Two changed cells with two unchanged ones between: written straight
+  // through, one cursor move for both (and one to put the cursor back).
+  s.at(1, 2).ch = 'a';
+  s.at(1, 5).ch = 'b';
+  p.Present(s.frame());
+  out = Parse(p.TakeOutput());
+  EXPECT_EQ(out.text, "axxb");
+  int moves = 0;
+  for (const std::string& seq : out.sequences) moves += seq.back() == 'H';
+  EXPECT_EQ(moves, 2);
+  // Without bce, blanks are sent as blanks.
+  Terminfo plain = Describing({{"cup", "\x1b[%i%p1%d;%p2%dH"}, {"colors", "8"}, {"el", "\x1b[K"}});
+  Presenter q(plain, true);
+  Screen t(1, 10);
+  q.Present(t.frame());
+  Parsed first = Parse(q.TakeOutput());
+  EXPECT_EQ(first.text, std::string(10, ' '));
+}
+
 }  // namespace
 }  // namespace terminal

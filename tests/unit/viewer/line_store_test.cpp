@@ -128,3 +128,37 @@ TEST(BuildIndexes, EmptyAndBrokenDocuments) {
 
 }  // namespace
 }  // namespace viewer
+
+namespace viewer {
+namespace {
+
+struct Recorder : PageReleaser {
+  std::vector<std::pair<size_t, size_t>> released;  // offsets into the text
+  const uint8_t* base = nullptr;
+  void Release(std::span<const uint8_t> bytes) override {
+    released.emplace_back(bytes.data() - base, bytes.size());
+  }
+};
+
+TEST(BuildIndexes, TellsWhatThePassHasLeftBehind) {
+  auto bytes = Make(testdoc::Numbered(20000, 60));  // 1.2 MB of text
+  Document doc(bytes);
+  Recorder rec;
+  rec.base = doc.Text().data();
+  doc.SetPageReleaser(&rec);
+  LineStore store(doc);
+  store.BuildIndexes();
+  ASSERT_GE(rec.released.size(), 4u);
+  size_t at = 0;
+  for (auto [from, size] : rec.released) {
+    EXPECT_EQ(from, at);  // one stretch after the other, from the start
+    EXPECT_GE(size, 256u * 1024);
+    at = from + size;
+  }
+  EXPECT_LE(at, doc.TextSize());
+  // The index is as without the releases.
+  EXPECT_EQ(store.SeekLine(19999), 19999u * 61);
+}
+
+}  // namespace
+}  // namespace viewer
