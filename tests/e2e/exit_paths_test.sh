@@ -218,7 +218,10 @@ e2e_keys PgDn
 check "resize to 100 x 40: a page is 37 lines" e2e_wait_for "Zle:0038"
 e2e_resize 80 25
 check "back to 80 x 25: the status row on row 24" e2e_wait_row 24 "${status/Zle:0001/Zle:0038}"
-check "back to 80 x 25: text fills rows 1 to 23" equals "$(e2e_row 23)" "$(line 59)"
+# tmux keeps the rows around the cursor when it shrinks the window, so the
+# old status row can stand on row 24 before the viewer has redrawn: wait for
+# the text.
+check "back to 80 x 25: text fills rows 1 to 23" e2e_wait_row 23 "$(line 59)"
 e2e_keys Escape
 ended_cleanly "Esc after resizes" 0
 e2e_cleanup

@@ -139,7 +139,9 @@ check "I: the first entry on row 9" e2e_wait_row 9 "$(line "$first")"
 check "I: the second entry on row 10" equals "$(e2e_row 10)" "$(line "$second")"
 check "I: rows 1 to 8 blank" equals "$(e2e_screen | sed -n 2,9p | tr -d '\n')" ""
 check "I: the title row stays" contains "$(e2e_row 0)" "Handbuch"
-check "I: the selection in black on grey" equals "$(e2e_sgr_runs 9)" $'30 47 0\t'"$(line "$first")"
+# (The blanks after the text may come as cells or as an erase: both show
+# the same, and only the text is compared.)
+check "I: the selection in black on grey" equals "$(e2e_sgr_runs 9 | sed 's/ *$//')" $'30 47 0\t'"$(line "$first")"
 check "I: the other entries in black on cyan" equals "$(e2e_sgr_runs 10)" $'30 46 0\t'"$(line "$second")"
 check "I: the list runs through the status row" equals "$(e2e_row 24)" "$(line "${entries[15]}")"
 e2e_keys Down
