@@ -94,6 +94,11 @@ Presenter::Presenter(const Terminfo& terminfo, bool utf8)
   // erased cells with the current background (bce).
   if (terminfo.Flag("bce")) erase_line_ = terminfo.String("el");
 
+  cr_ = terminfo.String("cr");
+  down_ = terminfo.String("cud1");
+  forward1_ = terminfo.String("cuf1");
+  if (terminfo.Format("cuf", 2).empty()) cr_.clear();  // no relative moves without cuf
+
   hide_ = terminfo.String("civis");
   show_ = terminfo.String("cnorm");
   if (hide_.empty() || show_.empty()) hide_.clear();
@@ -134,9 +139,33 @@ void Presenter::Repaint() {
   Present(f);
 }
 
+// The cursor goes where it must by the shortest way the terminal offers:
+// an absolute move, or from where it stands a return, a line down and a
+// move forward (never a line down from the last row, which would scroll).
 void Presenter::MoveTo(int row, int col) {
   if (row == term_row_ && col == term_col_) return;
-  out_ += terminfo_.MoveTo(row, col);
+  std::string move = terminfo_.MoveTo(row, col);
+  if (term_row_ >= 0 && term_col_ >= 0 && !cr_.empty()) {
+    std::string way;
+    int from = term_col_;
+    bool reachable = false;
+    if (row == term_row_) {
+      reachable = true;
+    } else if (row == term_row_ + 1 && row < rows_ && !down_.empty()) {
+      way = cr_ + down_;
+      from = 0;
+      reachable = true;
+    }
+    if (reachable) {
+      if (col < from) {
+        way += cr_;
+        from = 0;
+      }
+      if (col > from) way += col - from == 1 && !forward1_.empty() ? forward1_ : terminfo_.Format("cuf", col - from);
+      if ((col == from || !way.empty()) && way.size() < move.size()) move = way;
+    }
+  }
+  out_ += move;
   term_row_ = row;
   term_col_ = col;
 }

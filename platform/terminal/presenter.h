@@ -95,6 +95,7 @@ class Presenter {
   std::string insert_on_, insert_off_;
   std::string hide_, show_;
   std::string erase_line_;
+  std::string cr_, down_, forward1_;  // relative cursor moves
   std::string enter_, leave_;
 
   // The last frame sent.

@@ -19,7 +19,11 @@ struct Entry {
 
 // An xterm with 256 colours, as far as this backend uses it. No lines or
 // cols: without a database the geometry falls back to the PC's 25 x 80.
-constexpr std::array<Entry, 49> kXterm = {{
+constexpr std::array<Entry, 53> kXterm = {{
+    {"cr", "\r"},
+    {"cud1", "\n"},
+    {"cuf1", "\x1b[C"},
+    {"cuf", "\x1b[%p1%dC"},
     {"am", "1"},
     {"bce", "1"},
     {"el", "\x1b[K"},

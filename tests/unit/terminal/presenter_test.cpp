@@ -81,8 +81,8 @@ Parsed Parse(const std::string& out) {
       }
       p.sequences.push_back(out.substr(i, j - i));
       i = j;
-    } else if (out[i] == '\a') {
-      p.sequences.push_back("\a");
+    } else if (out[i] == '\a' || out[i] == '\r' || out[i] == '\n') {
+      p.sequences.push_back(std::string(1, out[i]));  // the bell, and relative cursor moves
       ++i;
     } else {
       p.text.push_back(out[i++]);
