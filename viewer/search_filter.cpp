@@ -13,7 +13,7 @@ LineFilter::ByteSet LineFilter::SetFor(uint8_t b) {
   return s;
 }
 
-LineFilter::LineFilter(const Document& doc, std::span<const uint8_t> needle) : doc_(doc) {
+LineFilter::LineFilter(const Document& doc, std::span<const uint8_t> needle) : doc_(doc), needle_(needle) {
   std::array<uint32_t, 256> seen{};
   const auto text = doc.Text();
   for (size_t i = 0, n = std::min<size_t>(text.size(), 1 << 16); i < n; ++i) ++seen[text[i]];
@@ -78,10 +78,41 @@ bool LineFilter::Ahead(Pos start, Pos next) {
   return false;
 }
 
+bool LineFilter::Plain(Pos start, Pos next) const {
+  const uint8_t* text = doc_.Text().data();
+  const Pos end = std::min(next, doc_.TextSize());
+  if (start >= end) return true;
+  const size_t n = end - start;
+  return !std::memchr(text + start, kRun, n) && !std::memchr(text + start, kTilde, n) &&
+         !std::memchr(text + start, kTab, n);
+}
+
+// The search's own comparison on a plain line: the first 255 bytes before
+// the line end, letters a to z folded to upper case.
+bool LineFilter::PlainMatch(Pos start, Pos next) const {
+  const uint8_t* text = doc_.Text().data();
+  Pos end = std::min(next, doc_.TextSize());
+  if (end > start && text[end - 1] == kCR) --end;
+  const size_t length = std::min<size_t>(end - start, 255);
+  const size_t n = needle_.size();
+  for (size_t p = 0; p + n <= length; ++p) {
+    size_t i = 0;
+    while (i < n) {
+      uint8_t b = text[start + p + i];
+      if (b >= 'a' && b <= 'z') b &= 0xDF;
+      if (b != needle_[i]) break;
+      ++i;
+    }
+    if (i == n) return true;
+  }
+  return false;
+}
+
 bool LineFilter::MayMatch(Pos start, Pos next) {
   if (next >= start + 3 && doc_.At(next - 3) == kRun) return true;
   if (!Ahead(start, next)) return false;
-  return second_.count == 0 || InLine(second_, start, next);
+  if (second_.count != 0 && !InLine(second_, start, next)) return false;
+  return !Plain(start, next) || PlainMatch(start, next);
 }
 
 }  // namespace viewer

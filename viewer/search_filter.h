@@ -8,6 +8,10 @@
 // two bytes of the search string that are rarest in a sample of the text:
 // the rarest through the text ahead, in windows, the other within the line.
 //
+// A line with no run, no "~" and no TAB decodes to its stored bytes as
+// they stand; for such a line the filter compares the search string with
+// them itself, as the search would, and lets only a match pass.
+//
 // The stored bytes of a line are those up to the line end SkipLine finds.
 // The decoder reads past that CR only when it is the repeated byte of a
 // run, which needs 0xFF two bytes before it; such lines always pass.
@@ -38,10 +42,13 @@ class LineFilter {
   static ByteSet SetFor(uint8_t b);
   bool InLine(const ByteSet& set, Pos start, Pos next) const;
   bool Ahead(Pos start, Pos next);
+  bool Plain(Pos start, Pos next) const;
+  bool PlainMatch(Pos start, Pos next) const;
 
   static constexpr Pos kWindow = 1 << 16;
 
   const Document& doc_;
+  std::span<const uint8_t> needle_;
   ByteSet rarest_;
   ByteSet second_;
   // For each byte of the rarest set: no hit before clear_[i], and hit_[i]

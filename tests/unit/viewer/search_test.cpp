@@ -237,7 +237,7 @@ namespace {
 TEST(Search, FindsWhatTheStepByStepWalkFinds) {
   std::mt19937 rng(99);
   const std::string alphabet = "abAB ~#I04\t\xFF\x0Dxy";
-  for (int round = 0; round < 400; ++round) {
+  for (int round = 0; round < 1000; ++round) {
     std::vector<std::string> lines;
     for (int l = 0; l < 60; ++l) {
       std::string line;
@@ -251,7 +251,8 @@ TEST(Search, FindsWhatTheStepByStepWalkFinds) {
       }
       lines.push_back(line);
     }
-    const std::string needle = std::string(1, "aBb ~x"[rng() % 6]) + (rng() % 2 ? "" : "a");
+    std::string needle;
+    for (int k = 1 + rng() % 3; k > 0; --k) needle += "aBb ~xA"[rng() % 7];
     const uint16_t from = static_cast<uint16_t>(rng() % 20);
     ViewerRig rig(lines);
     rig.v.SetTopLine(from);
