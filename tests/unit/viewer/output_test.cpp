@@ -193,3 +193,27 @@ TEST(Menu, StartsTheShellWithTheMenuAndRedrawsEverything) {
 
 }  // namespace
 }  // namespace viewer
+
+namespace viewer {
+namespace {
+
+// The file name comes from the document: it may name a plain file in the
+// current directory and nothing else.
+TEST(WriteOut, TheFileNameIsAPlainNameOnly) {
+  for (const char* name : {"..\\AUTOEXEC", "../X.TXT", "/TMP/X.TXT", "C:X.TXT", "CON", "PRN.TXT",
+                           "NUL", "LPT1", "..", ""}) {
+    SCOPED_TRACE(name);
+    ViewerRig rig(kSample, {}, {.file_name = name});
+    EXPECT_EQ(rig.Press(sim::keys::Char('t')), LoopEntry::FullRedraw);
+    EXPECT_EQ(rig.Bells(), 1);
+    EXPECT_EQ(rig.sim.writes, 0);
+  }
+  // A name shorter than the field ends at its first 0 byte.
+  ViewerRig rig(kSample, {}, {.file_name = "A.TXT"});
+  rig.Press(sim::keys::Char('t'));
+  EXPECT_EQ(rig.Bells(), 0);
+  EXPECT_TRUE(rig.sim.FileBytes("a.txt").has_value());
+}
+
+}  // namespace
+}  // namespace viewer
