@@ -21,20 +21,6 @@ SOURCE_DIR=${SOURCE_DIR:-$here/../..}
 manual=$BUILD_DIR/manual
 [ -x "$manual" ] || { echo "FAILED: no program $manual (build first)"; exit 1; }
 
-failures=0
-check() {  # check WHAT COMMAND...
-  local what=$1
-  shift
-  if "$@"; then
-    echo "ok: $what"
-  else
-    echo "FAILED: $what"
-    failures=$((failures + 1))
-  fi
-}
-equals() { [ "$1" = "$2" ] || { echo "  expected \"$2\", got \"$1\"" >&2; return 1; }; }
-differs() { [ "$1" != "$2" ] || { echo "  \"$1\" is unchanged" >&2; return 1; }; }
-contains() { [[ $1 == *"$2"* ]] || { echo "  \"$1\" lacks \"$2\"" >&2; return 1; }; }
 modes_before() { cat "$E2E_DIR/stty.before"; }
 modes_now() { stty -F "$(e2e_tty)" -g; }
 modes_are_before() { equals "$(modes_now)" "$(modes_before)"; }

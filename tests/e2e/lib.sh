@@ -299,3 +299,20 @@ e2e_cleanup() {
   fi
   E2E_DIR=""
 }
+
+# ---- checks: each script counts its failures and exits non-zero at the end
+# when there was one (e2e_finish).
+failures=0
+check() {  # check WHAT COMMAND...
+  local what=$1
+  shift
+  if "$@"; then
+    echo "ok: $what"
+  else
+    echo "FAILED: $what"
+    failures=$((failures + 1))
+  fi
+}
+equals() { [ "$1" = "$2" ] || { echo "  expected \"$2\", got \"$1\"" >&2; return 1; }; }
+differs() { [ "$1" != "$2" ] || { echo "  \"$1\" is unchanged" >&2; return 1; }; }
+contains() { [[ $1 == *"$2"* ]] || { echo "  \"$1\" lacks \"$2\"" >&2; return 1; }; }

@@ -22,19 +22,6 @@ for program in "$manual" "$products" "$mkdoc"; do
   [ -x "$program" ] || { echo "FAILED: no program $program (build first)"; exit 1; }
 done
 
-failures=0
-check() {  # check WHAT COMMAND...
-  local what=$1
-  shift
-  if "$@"; then
-    echo "ok: $what"
-  else
-    echo "FAILED: $what"
-    failures=$((failures + 1))
-  fi
-}
-equals() { [ "$1" = "$2" ] || { echo "  expected \"$2\", got \"$1\"" >&2; return 1; }; }
-contains() { [[ $1 == *"$2"* ]] || { echo "  \"$1\" lacks \"$2\"" >&2; return 1; }; }
 same_file() { cmp "$1" "$2" >&2; }
 # The terminal's modes now, seen from outside.
 modes_now() { stty -F "$(e2e_tty)" -g; }

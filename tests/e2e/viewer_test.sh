@@ -20,19 +20,6 @@ for program in "$manual" "$products" "$mkdoc" "$BUILD_DIR/viewer"; do
   [ -x "$program" ] || { echo "FAILED: no program $program (build first)"; exit 1; }
 done
 
-failures=0
-check() {  # check WHAT COMMAND...
-  local what=$1
-  shift
-  if "$@"; then
-    echo "ok: $what"
-  else
-    echo "FAILED: $what"
-    failures=$((failures + 1))
-  fi
-}
-equals() { [ "$1" = "$2" ] || { echo "  expected \"$2\", got \"$1\"" >&2; return 1; }; }
-contains() { [[ $1 == *"$2"* ]] || { echo "  \"$1\" lacks \"$2\"" >&2; return 1; }; }
 # The document lines of a source: the lines after its header's "---".
 document_lines() { awk 'body { print } /^---$/ && !body { body = 1 }' "$1"; }
 # The text of row ROW from column COL, LEN characters.

@@ -7,7 +7,7 @@
 
 #include "tools/mkdoc/encoder.h"
 #include "tools/mkdoc/error.h"
-#include "tools/mkdoc/inspect.h"
+#include "tools/mkdoc/figures.h"
 #include "tools/mkdoc/source.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

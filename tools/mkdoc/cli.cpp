@@ -11,7 +11,7 @@
 #include "tools/mkdoc/encoder.h"
 #include "tools/mkdoc/error.h"
 #include "tools/mkdoc/files.h"
-#include "tools/mkdoc/inspect.h"
+#include "tools/mkdoc/figures.h"
 #include "tools/mkdoc/source.h"
 #include "viewer/attachment.h"
 #include "viewer/document.h"

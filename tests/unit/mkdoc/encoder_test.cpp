@@ -5,7 +5,7 @@
 #include <random>
 
 #include "mkdoc_test_util.h"
-#include "tools/mkdoc/inspect.h"
+#include "tools/mkdoc/figures.h"
 #include "viewer/line_store.h"
 #include "viewer/plain_text.h"
 #include "viewer/render.h"

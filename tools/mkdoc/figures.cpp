@@ -1,4 +1,4 @@
-#include "tools/mkdoc/inspect.h"
+#include "tools/mkdoc/figures.h"
 
 #include <algorithm>
 #include <cstdio>
