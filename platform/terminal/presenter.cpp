@@ -240,10 +240,12 @@ void Presenter::Present(const pc::Frame& frame) {
     return i < frame.cells.size() ? frame.cells[i] : pc::Cell{0x20, 0x07};
   };
 
-  // The cursor hides while cells are drawn; the hide is taken back when
-  // nothing is.
+  // When nothing is drawn, the frame sends no more than a cursor move.
   const size_t mark = out_.size();
-  out_ += hide_;
+  // A full repaint hides the cursor while it runs; a change of a few rows
+  // goes out in one write too quickly for the cursor's path to show.
+  const bool hide = full && !hide_.empty();
+  if (hide) out_ += hide_;
   bool drawn = false;
 
   const bool can_erase = !erase_line_.empty() && !mono_ && colours_ >= 8;
@@ -283,6 +285,15 @@ void Presenter::Present(const pc::Frame& frame) {
         drawn = true;
         continue;
       }
+      // Near the start of the next row: a return and a line down, then
+      // the cells before it written again where that is shorter.
+      if (r == term_row_ + 1 && term_col_ >= 0 && c > 0 && c <= kMaxBridge && !cr_.empty() &&
+          !down_.empty()) {
+        out_ += cr_;
+        out_ += down_;
+        term_row_ = r;
+        term_col_ = 0;
+      }
       BridgeTo(r, c);
       MoveTo(r, c);
       PutGlyph(cell);
@@ -298,7 +309,7 @@ void Presenter::Present(const pc::Frame& frame) {
   cursor_col_ = cursor_col;
   if (!drawn) out_.resize(mark);
   if (rows > 0 && cols > 0) MoveTo(cursor_row, cursor_col);
-  if (drawn && !hide_.empty()) out_ += show_;
+  if (drawn && hide) out_ += show_;
 }
 
 }  // namespace terminal

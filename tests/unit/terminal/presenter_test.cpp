@@ -172,7 +172,7 @@ TEST_F(PresenterTest, OneChangedCellSendsOneGlyph) {
   p.TakeOutput();
   s.at(10, 40).ch = 0xC4;  // ─
   p.Present(s.frame());
-  EXPECT_EQ(Escaped(p.TakeOutput()), Escaped("\x1b[?25l\x1b[11;41H\xE2\x94\x80\x1b[25;1H\x1b[?12l\x1b[?25h"));
+  EXPECT_EQ(Escaped(p.TakeOutput()), Escaped("\x1b[11;41H\xE2\x94\x80\x1b[25;1H"));
 }
 
 TEST_F(PresenterTest, AttributeCodesOnlyWhereTheAttributeChanges) {
@@ -400,15 +400,18 @@ TEST_F(PresenterTest, ChangesGoOutInFewBytes) {
   EXPECT_EQ(out.text, "");
   EXPECT_EQ(std::count(out.sequences.begin(), out.sequences.end(), std::string("\x1b[K")), 1);
   // Two changed cells with two unchanged ones between: written straight
-  // through, one cursor move for both (and one to put the cursor back).
+  // through (the cells before the first may be written again too, where
+  // that is shorter than a move), with no absolute move but the one that
+  // puts the cursor back.
   s.at(1, 2).ch = 'a';
   s.at(1, 5).ch = 'b';
   p.Present(s.frame());
   out = Parse(p.TakeOutput());
-  EXPECT_EQ(out.text, "axxb");
+  EXPECT_NE(out.text.find("axxb"), std::string::npos);
+  EXPECT_LE(out.text.size(), 6u);
   int moves = 0;
   for (const std::string& seq : out.sequences) moves += seq.back() == 'H';
-  EXPECT_EQ(moves, 2);
+  EXPECT_LE(moves, 2);
   // Without bce, blanks are sent as blanks.
   Terminfo plain = Describing({{"cup", "\x1b[%i%p1%d;%p2%dH"}, {"colors", "8"}, {"el", "\x1b[K"}});
   Presenter q(plain, true);
