@@ -29,7 +29,7 @@ constexpr size_t kKeyCount = sizeof kKeys / sizeof kKeys[0];
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 4) return 0;
   // The first two bytes: screen geometry and the length of the key script.
-  const int rows = 10 + data[0] % 41;  // 10 to 50 rows
+  const int rows = 1 + data[0] % 50;  // 1 to 50 rows: tiny screens must be safe too
   const bool mono = data[0] & 0x80;
   const size_t script = std::min<size_t>(data[1], size - 2);
   const uint8_t* keys = data + 2;
@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = 0; i < script; ++i) {
     uint8_t k = keys[i];
     if (k == 0xFF) {
-      sim.Resize(10 + keys[(i + 1) % script] % 41, 40 + keys[(i + 2) % script] % 100);
+      sim.Resize(1 + keys[(i + 1) % script] % 50, 1 + keys[(i + 2) % script] % 140);
     } else if (k >= 0xF0) {
       sim.faults = {};
       sim.faults.write_fail_at = k & 3;
