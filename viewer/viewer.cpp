@@ -464,32 +464,26 @@ LoopEntry Viewer::OutputDocument(uint16_t handle) {
   Pos p = 0;
   bool failed = false;
   WalkBehind behind(doc_);
+  // Each line goes out in one write of its bytes and an LF. A line too long
+  // for the LineBuffer with its LF goes out whole all the same, in pieces
+  // of 512 bytes as they fill the buffer.
+  uint32_t filled = 0;
+  auto flush = [&] {
+    if (!failed && filled > 0) {
+      failed = !pc_.WriteHandle(handle, std::span<const uint8_t>(line_.bytes(), filled)).ok();
+    }
+    filled = 0;
+  };
   for (uint32_t left = doc_.LineCount(); left > 0 && !failed; --left) {
     behind.At(p);
-    const PlainLine plain = DecodePlainLine(doc_, p, output_mode_, line_);
-    if (plain.count < LineBuffer::kBytes) {
-      line_.bytes()[plain.count] = 0x0A;
-      failed = !pc_.WriteHandle(handle, std::span<const uint8_t>(line_.bytes(), plain.count + 1)).ok();
-    } else {
-      // A line too long for the LineBuffer with its LF goes out whole, in
-      // pieces of at most 512 bytes decoded into the buffer in turn.
-      uint32_t filled = 0;
-      uint32_t count = 0;
-      auto flush = [&] {
-        if (!failed && filled > 0) {
-          failed = !pc_.WriteHandle(handle, std::span<const uint8_t>(line_.bytes(), filled)).ok();
-        }
-        filled = 0;
-      };
-      DecodeLine(doc_, p, output_mode_, count, [&](uint8_t b) {
-        if (filled == LineBuffer::kBytes) flush();
-        line_.bytes()[filled++] = b;
-      });
+    uint32_t count = 0;
+    p = DecodeLine(doc_, p, output_mode_, count, [&](uint8_t b) {
       if (filled == LineBuffer::kBytes) flush();
-      line_.bytes()[filled++] = 0x0A;
-      flush();
-    }
-    p = plain.next;
+      line_.bytes()[filled++] = b;
+    });
+    if (filled == LineBuffer::kBytes) flush();
+    line_.bytes()[filled++] = 0x0A;
+    flush();
   }
   if (failed) {
     pc_.Bell();
