@@ -55,8 +55,7 @@ void Machine::WriteChar(uint8_t ch, uint16_t count) {
   for (uint16_t i = 0; i < count && at < video_.size(); ++i, ++at) video_[at].ch = ch;
 }
 
-void Machine::PutTeletype(uint8_t ch, uint8_t attr) {
-  (void)attr;
+void Machine::Teletype(uint8_t ch) {
   auto scroll = [this] {
     std::copy(video_.begin() + cols_, video_.end(), video_.begin());
     uint8_t keep = video_.back().attr;
@@ -88,8 +87,6 @@ void Machine::PutTeletype(uint8_t ch, uint8_t attr) {
     if (++cursor_row_ >= rows_) scroll();
   }
 }
-
-void Machine::Teletype(uint8_t ch) { PutTeletype(ch, 0); }
 
 void Machine::SetBorder(uint8_t colour) { border_ = colour; }
 

@@ -146,7 +146,6 @@ class Machine {
 
  private:
   DosResult Critical(DosResult result, const auto& retry);
-  void PutTeletype(uint8_t ch, uint8_t attr);
 
   Display& display_;
   Keyboard& keyboard_;

@@ -16,10 +16,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=tests/e2e/lib.sh
 source "$here/lib.sh"
 e2e_need_tmux
-BUILD_DIR=${BUILD_DIR:-$here/../../build}
-SOURCE_DIR=${SOURCE_DIR:-$here/../..}
 manual=$BUILD_DIR/manual
-[ -x "$manual" ] || { echo "FAILED: no program $manual (build first)"; exit 1; }
+e2e_need_programs "$manual"
 
 modes_before() { cat "$E2E_DIR/stty.before"; }
 modes_now() { stty -F "$(e2e_tty)" -g; }

@@ -23,6 +23,20 @@ E2E_SOCKET=""
 E2E_SESSION=""
 E2E_DIR=""
 
+# The build and source folders: CTest sets them; by hand they default to
+# build/ and the checkout this library lies in.
+E2E_LIB_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+BUILD_DIR=${BUILD_DIR:-$E2E_LIB_DIR/../../build}
+SOURCE_DIR=${SOURCE_DIR:-$E2E_LIB_DIR/../..}
+
+# e2e_need_programs PATH...: fails the test when a program is not built.
+e2e_need_programs() {
+  local program
+  for program in "$@"; do
+    [ -x "$program" ] || { echo "FAILED: no program $program (build first)"; exit 1; }
+  done
+}
+
 # Exits 77 (skipped) when tmux is not installed.
 e2e_need_tmux() {
   if ! command -v tmux >/dev/null 2>&1; then

@@ -13,14 +13,10 @@ here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=tests/e2e/lib.sh
 source "$here/lib.sh"
 e2e_need_tmux
-BUILD_DIR=${BUILD_DIR:-$here/../../build}
-SOURCE_DIR=${SOURCE_DIR:-$here/../..}
 manual=$BUILD_DIR/manual
 products=$BUILD_DIR/products
 mkdoc=$BUILD_DIR/mkdoc
-for program in "$manual" "$products" "$mkdoc"; do
-  [ -x "$program" ] || { echo "FAILED: no program $program (build first)"; exit 1; }
-done
+e2e_need_programs "$manual" "$products" "$mkdoc"
 
 same_file() { cmp "$1" "$2" >&2; }
 # The terminal's modes now, seen from outside.

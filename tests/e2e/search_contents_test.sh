@@ -10,10 +10,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=tests/e2e/lib.sh
 source "$here/lib.sh"
 e2e_need_tmux
-BUILD_DIR=${BUILD_DIR:-$here/../../build}
-SOURCE_DIR=${SOURCE_DIR:-$here/../..}
 manual=$BUILD_DIR/manual
-[ -x "$manual" ] || { echo "FAILED: no program $manual (build first)"; exit 1; }
+e2e_need_programs "$manual"
 
 # The document lines of the manual as shown: its markers take no column.
 lines=$(awk 'body { print } /^---$/ && !body { body = 1 }' "$SOURCE_DIR/documents/manual.txt" |

@@ -11,14 +11,10 @@ here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=tests/e2e/lib.sh
 source "$here/lib.sh"
 e2e_need_tmux
-BUILD_DIR=${BUILD_DIR:-$here/../../build}
-SOURCE_DIR=${SOURCE_DIR:-$here/../..}
 manual=$BUILD_DIR/manual
 products=$BUILD_DIR/products
 mkdoc=$BUILD_DIR/mkdoc
-for program in "$manual" "$products" "$mkdoc" "$BUILD_DIR/viewer"; do
-  [ -x "$program" ] || { echo "FAILED: no program $program (build first)"; exit 1; }
-done
+e2e_need_programs "$manual" "$products" "$mkdoc" "$BUILD_DIR/viewer"
 
 # The document lines of a source: the lines after its header's "---".
 document_lines() { awk 'body { print } /^---$/ && !body { body = 1 }' "$1"; }
