@@ -1,0 +1,85 @@
+// The viewer's output: printing, writing the document out and starting the menu program.
+#include "viewer/viewer.h"
+
+#include <algorithm>
+
+#include "viewer/plain_text.h"
+
+namespace viewer {
+namespace {
+
+constexpr uint8_t kWriteFill = 0xF0;
+constexpr uint8_t kArchive = 0x20;
+constexpr char kShell[] = "C:\\COMMAND.COM";
+constexpr uint8_t kMenuTail[] = {11, '/', 'C', ' ', 'Z', 'I', 'R', 'K', 'O', 'M', 'A', 'T', 0x0D};
+
+}  // namespace
+
+LoopEntry Viewer::PrintDocument(pc::Key, uint16_t) {
+  output_mode_ = kModeRaw;
+  return OutputDocument(pc::kHandlePrinter);
+}
+
+LoopEntry Viewer::WriteDocument(pc::Key key, uint16_t) {
+  output_mode_ = key.ch;
+  FillStatusRow(kWriteFill);
+  // The file-name field is a plain name of up to 12 bytes, read up to its
+  // first 0 byte.
+  const auto& field = doc_.Header().file_name;
+  const auto name_end = std::find(field.begin(), field.end(), 0);
+  const std::string_view name(reinterpret_cast<const char*>(field.data()),
+                              static_cast<size_t>(name_end - field.begin()));
+  pc::DosResult created = pc_.CreateFile(name, kArchive);
+  if (!created.ok()) {
+    pc_.Bell();
+    output_mode_ = kModeSearch;
+    return LoopEntry::FullRedraw;
+  }
+  return OutputDocument(created.value);
+}
+
+LoopEntry Viewer::OutputDocument(uint16_t handle) {
+  const bool to_printer = handle == pc::kHandlePrinter;
+  Pos p = 0;
+  bool failed = false;
+  WalkBehind behind(doc_);
+  // Each line goes out in one write of its bytes and an LF. A line too long
+  // for the LineBuffer with its LF goes out whole all the same, in pieces
+  // of 512 bytes as they fill the buffer.
+  uint32_t filled = 0;
+  auto flush = [&] {
+    if (!failed && filled > 0) {
+      failed = !pc_.WriteHandle(handle, std::span<const uint8_t>(line_.bytes(), filled)).ok();
+    }
+    filled = 0;
+  };
+  for (uint32_t left = doc_.LineCount(); left > 0 && !failed; --left) {
+    behind.At(p);
+    uint32_t count = 0;
+    p = DecodeLine(doc_, p, output_mode_, count, [&](uint8_t b) {
+      if (filled == LineBuffer::kBytes) flush();
+      line_.bytes()[filled++] = b;
+    });
+    if (filled == LineBuffer::kBytes) flush();
+    line_.bytes()[filled++] = 0x0A;
+    flush();
+  }
+  if (failed) {
+    pc_.Bell();
+    if (!to_printer) pc_.CloseHandle(handle);
+  } else if (to_printer) {
+    pc_.PrintChar(0x0C);
+  } else if (!pc_.CloseHandle(handle).ok()) {
+    pc_.Bell();
+  }
+  output_mode_ = kModeSearch;
+  return LoopEntry::FullRedraw;
+}
+
+LoopEntry Viewer::LaunchMenu(pc::Key, uint16_t) {
+  pc_.Exec(kShell, kMenuTail);
+  pc_.SetCursor(static_cast<uint8_t>(status_row_), 0);
+  return LoopEntry::FullRedraw;
+}
+
+}  // namespace viewer

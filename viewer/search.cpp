@@ -1,0 +1,81 @@
+// The viewer's search: the match in one line, a new search and its continuation.
+#include "viewer/viewer.h"
+
+#include <algorithm>
+
+#include "viewer/plain_text.h"
+#include "viewer/search_filter.h"
+
+namespace viewer {
+namespace {
+
+constexpr uint8_t kSearchFill = 0xFA;
+constexpr uint8_t kPrompt[] = "Suche : $";
+
+uint8_t Fold(uint8_t b) { return (b >= 'a' && b <= 'z') ? static_cast<uint8_t>(b & ~0x20) : b; }
+
+}  // namespace
+
+Match Viewer::SearchLine(Pos line_start) {
+  const uint8_t length = search_[1];
+  if (length == 0) return {};
+  const PlainLine plain = DecodePlainLine(doc_, line_start, output_mode_, line_);
+  const uint8_t* text = line_.bytes();
+  const uint8_t* needle = search_.data() + 2;
+  // The match lies inside the text before the CR, within its first 255 bytes.
+  const uint32_t end = std::min<uint32_t>(plain.count - 1, 255);
+  for (uint32_t p = 0; p + length <= end; ++p) {
+    uint32_t i = 0;
+    while (i < length && Fold(text[p + i]) == needle[i]) ++i;
+    if (i == length) return {true, static_cast<uint16_t>(p), length};
+  }
+  return {};
+}
+
+LoopEntry Viewer::NewSearch(pc::Key key, uint16_t n) {
+  FillStatusRow(kSearchFill);
+  pc_.WriteDollarString(kPrompt);
+  search_[0] = kSearchCapacity;
+  pc_.BufferedInput(search_);
+  // A new screen geometry while the line was typed: the screen is laid out
+  // anew, whatever the search gives.
+  const bool resized = pc_.GeometryChanged();
+  if (resized) ReadGeometry();
+  const uint8_t length = search_[1];
+  LoopEntry entry;
+  if (length == 0) {
+    pc_.Bell();
+    entry = LoopEntry::Redraw;
+  } else {
+    for (size_t i = 0; i < length; ++i) search_[2 + i] = Fold(search_[2 + i]);
+    entry = ContinueSearch(key, n);
+  }
+  return resized ? LoopEntry::FullRedraw : entry;
+}
+
+LoopEntry Viewer::ContinueSearch(pc::Key, uint16_t n) {
+  const uint32_t start = static_cast<uint32_t>(top_) + 10;
+  if (search_[1] == 0) {
+    pc_.Bell();
+    return LoopEntry::Redraw;
+  }
+  // Each line's start is the one SeekLine gives: the line index holds every
+  // 256th line of this same walk, so stepping on from the first seek finds
+  // the same positions without walking from an index entry for every line.
+  Pos p = start < n ? store_.SeekLine(static_cast<uint16_t>(start)) : 0;
+  LineFilter filter(doc_, SearchString());
+  WalkBehind behind(doc_, p);
+  for (uint32_t cursor = start; cursor < n; ++cursor) {
+    behind.At(p);
+    const Pos next = SkipLine(doc_, p);
+    if (filter.MayMatch(p, next) && SearchLine(p).found) {
+      top_ = static_cast<uint16_t>(cursor >= 4 ? cursor - 4 : 0);
+      return LoopEntry::Redraw;
+    }
+    p = next;
+  }
+  pc_.Bell();
+  return LoopEntry::Redraw;
+}
+
+}  // namespace viewer
