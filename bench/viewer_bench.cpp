@@ -1,7 +1,7 @@
 // Benchmarks of the viewer's routines on the simulated PC.
 #include <benchmark/benchmark.h>
 
-#include "doc_builder.h"
+#include "tests/support/doc_builder.h"
 #include "platform/sim/sim_pc.h"
 #include "viewer/line_store.h"
 #include "viewer/plain_text.h"

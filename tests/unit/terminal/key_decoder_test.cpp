@@ -8,7 +8,7 @@
 
 #include "platform/terminal/keys.h"
 #include "platform/terminal/terminfo.h"
-#include "test_util.h"
+#include "tests/support/escaped.h"
 
 namespace terminal {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "platform/pc/cp437.h"
 #include "platform/terminal/terminfo.h"
-#include "test_util.h"
+#include "tests/support/escaped.h"
 
 namespace terminal {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "test_util.h"
+#include "tests/support/escaped.h"
 
 namespace terminal {
 namespace {

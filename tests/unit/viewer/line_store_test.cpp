@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "doc_builder.h"
+#include "tests/support/doc_builder.h"
 #include "viewer/line_store.h"
 
 namespace viewer {

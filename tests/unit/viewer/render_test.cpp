@@ -2,7 +2,7 @@
 
 #include <random>
 
-#include "doc_builder.h"
+#include "tests/support/doc_builder.h"
 #include "viewer/plain_text.h"
 #include "viewer/render.h"
 

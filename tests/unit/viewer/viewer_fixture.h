@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "doc_builder.h"
+#include "tests/support/doc_builder.h"
 #include "platform/sim/sim_pc.h"
 #include "viewer/viewer.h"
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/host/dos_errors.h"
-#include "test_support.h"
+#include "tests/support/test_support.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "host_fixture.h"
+#include "tests/support/scratch_dir.h"
 #include "platform/pc/cp437.h"
-#include "test_util.h"
+#include "tests/support/escaped.h"
 
 namespace host {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host_fixture.h"
+#include "tests/support/scratch_dir.h"
 
 namespace host {
 namespace {
