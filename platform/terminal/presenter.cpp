@@ -94,6 +94,18 @@ Presenter::Presenter(const Terminfo& terminfo, bool utf8)
   // erased cells with the current background (bce).
   if (terminfo.Flag("bce")) erase_line_ = terminfo.String("el");
 
+  for (int b = 0; b < 256; ++b) {
+    Glyph& g = glyphs_[b];
+    if (utf8_) {
+      const std::string& text = pc::Cp437ToUtf8(static_cast<uint8_t>(b));
+      g.length = static_cast<uint8_t>(std::min(text.size(), sizeof g.bytes));
+      std::copy_n(text.begin(), g.length, g.bytes);
+    } else {
+      g.bytes[0] = pc::Cp437ToAscii(static_cast<uint8_t>(b));
+      g.length = 1;
+    }
+  }
+
   cr_ = terminfo.String("cr");
   down_ = terminfo.String("cud1");
   forward1_ = terminfo.String("cuf1");
@@ -120,7 +132,7 @@ void Presenter::Bell() { out_.push_back('\a'); }
 void Presenter::Forget() {
   valid_ = false;
   term_row_ = term_col_ = -1;
-  term_sgr_.clear();
+  term_sgr_ = -1;
   term_attr_ = -1;
 }
 
@@ -144,30 +156,71 @@ void Presenter::Repaint() {
 // move forward (never a line down from the last row, which would scroll).
 void Presenter::MoveTo(int row, int col) {
   if (row == term_row_ && col == term_col_) return;
-  std::string move = terminfo_.MoveTo(row, col);
+  const std::string_view move = Cup(row, col);
   if (term_row_ >= 0 && term_col_ >= 0 && !cr_.empty()) {
-    std::string way;
-    int from = term_col_;
+    // The relative way: its pieces and their length.
     bool reachable = false;
+    bool down = false;
+    bool back = false;
+    int from = term_col_;
     if (row == term_row_) {
       reachable = true;
     } else if (row == term_row_ + 1 && row < rows_ && !down_.empty()) {
-      way = cr_ + down_;
+      down = true;
       from = 0;
       reachable = true;
     }
     if (reachable) {
       if (col < from) {
-        way += cr_;
+        back = true;
         from = 0;
       }
-      if (col > from) way += col - from == 1 && !forward1_.empty() ? forward1_ : terminfo_.Format("cuf", col - from);
-      if ((col == from || !way.empty()) && way.size() < move.size()) move = way;
+      const std::string_view forward = col > from ? Forward(col - from) : std::string_view();
+      const size_t length = (down ? cr_.size() + down_.size() : 0) + (back ? cr_.size() : 0) + forward.size();
+      if ((col == from || !forward.empty()) && length < move.size()) {
+        if (down) {
+          out_ += cr_;
+          out_ += down_;
+        }
+        if (back) out_ += cr_;
+        out_ += forward;
+        term_row_ = row;
+        term_col_ = col;
+        return;
+      }
     }
   }
   out_ += move;
   term_row_ = row;
   term_col_ = col;
+}
+
+std::string_view Presenter::Cup(int row, int col) {
+  const size_t i = static_cast<size_t>(row) * cols_ + col;
+  if (row < 0 || col < 0 || row >= rows_ || col >= cols_ || i >= moves_.size()) {
+    move_scratch_ = terminfo_.MoveTo(row, col);
+    return move_scratch_;
+  }
+  if (moves_[i] == 0) {
+    const std::string move = terminfo_.MoveTo(row, col);
+    if (move.empty() || move.size() > 0xFF || move_text_.size() > 0xFFFFFF) {
+      move_scratch_ = move;
+      return move_scratch_;
+    }
+    moves_[i] = static_cast<uint32_t>(move_text_.size()) << 8 | static_cast<uint32_t>(move.size());
+    move_text_ += move;
+  }
+  return std::string_view(move_text_).substr(moves_[i] >> 8, moves_[i] & 0xFF);
+}
+
+std::string_view Presenter::Forward(int n) {
+  if (n == 1 && !forward1_.empty()) return forward1_;
+  if (n < 0 || static_cast<size_t>(n) >= forward_.size()) {
+    move_scratch_ = terminfo_.Format("cuf", n);
+    return move_scratch_;
+  }
+  if (forward_[n].empty()) forward_[n] = terminfo_.Format("cuf", n);
+  return forward_[n];
 }
 
 // A few unchanged cells between the terminal's cursor and the next cell to
@@ -180,29 +233,40 @@ void Presenter::BridgeTo(int row, int col) {
   for (int k = term_col_; k < col; ++k) {
     const pc::Cell c = cells_[row_start + k];
     if (c.attr != term_attr_) return;
-    bytes += utf8_ ? pc::Cp437ToUtf8(c.ch).size() : 1;
+    bytes += glyphs_[c.ch].length;
   }
-  if (bytes >= terminfo_.MoveTo(row, col).size()) return;
+  if (bytes >= Cup(row, col).size()) return;
   for (int k = term_col_; k < col; ++k) PutGlyph(cells_[row_start + k]);
 }
 
+void Presenter::PrepareAttributes() {
+  const int setting = (blink_ ? 1 : 0) | (mono_ ? 2 : 0);
+  if (setting == sgr_setting_) return;
+  sgr_setting_ = setting;
+  for (int a = 0; a < 256; ++a) {
+    sgr_[a] = AttributeSgr(static_cast<uint8_t>(a), blink_, colours_, mono_ || colours_ < 8);
+    sgr_class_[a] = static_cast<uint8_t>(a);
+    for (int b = 0; b < a; ++b) {
+      if (sgr_[b] == sgr_[a]) {
+        sgr_class_[a] = static_cast<uint8_t>(b);
+        break;
+      }
+    }
+  }
+}
+
 void Presenter::SetAttribute(uint8_t attr) {
-  std::string sgr = AttributeSgr(attr, blink_, colours_, mono_ || colours_ < 8);
   term_attr_ = attr;
-  if (sgr == term_sgr_) return;
-  out_ += sgr;
-  term_sgr_ = std::move(sgr);
+  if (sgr_class_[attr] == term_sgr_) return;
+  out_ += sgr_[attr];
+  term_sgr_ = sgr_class_[attr];
 }
 
 void Presenter::PutGlyph(pc::Cell cell) {
   SetAttribute(cell.attr);
   uint8_t ch = cell.ch;
   if ((mono_ || colours_ < 8) && MonoInvisible(cell.attr)) ch = 0x20;
-  if (utf8_) {
-    out_ += pc::Cp437ToUtf8(ch);
-  } else {
-    out_.push_back(pc::Cp437ToAscii(ch));
-  }
+  out_.append(glyphs_[ch].bytes, glyphs_[ch].length);
   if (++term_col_ >= cols_) term_row_ = term_col_ = -1;  // at the margin: not trusted
 }
 
@@ -232,10 +296,16 @@ void Presenter::Present(const pc::Frame& frame) {
     Forget();
     cells_.assign(count, pc::Cell{});
   }
+  if (rows != rows_ || cols != cols_ || moves_.size() != count) {
+    moves_.assign(count, 0);
+    move_text_.clear();
+    forward_.assign(static_cast<size_t>(cols) + 1, std::string());
+  }
   rows_ = rows;
   cols_ = cols;
   blink_ = frame.blink;
   mono_ = frame.mono;
+  PrepareAttributes();
   auto cell_at = [&frame](size_t i) {
     return i < frame.cells.size() ? frame.cells[i] : pc::Cell{0x20, 0x07};
   };

@@ -25,11 +25,17 @@
 // foreground 1 underlined, bit 3 bold, 0x70 reversed, bit 7 blinking, and
 // black on black as blanks.
 //
+// The SGR sequence of every attribute is computed once per blink and
+// monochrome setting, and the cursor moves (cup, cuf) once per geometry as
+// they are first needed; presenting a frame formats no sequence.
+//
 // All output collects in one buffer that the owner sends in one write.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/pc/cell.h"
@@ -83,6 +89,9 @@ class Presenter {
   static constexpr int kMaxBridge = 8;  // unchanged cells worth writing again
 
   void MoveTo(int row, int col);
+  std::string_view Cup(int row, int col);  // the absolute move, cached
+  std::string_view Forward(int n);         // cuf with n, cached
+  void PrepareAttributes();
   void BridgeTo(int row, int col);
   void SetAttribute(uint8_t attr);
   void PutGlyph(pc::Cell cell);
@@ -108,10 +117,30 @@ class Presenter {
   int cursor_row_ = 0;
   int cursor_col_ = 0;
 
+  // The glyph of each screen byte in the terminal's encoding.
+  struct Glyph {
+    char bytes[4];
+    uint8_t length;
+  };
+  std::array<Glyph, 256> glyphs_{};
+
+  // The SGR sequence of each attribute for blink_ and mono_, and for each
+  // attribute the first attribute with the same sequence.
+  std::array<std::string, 256> sgr_;
+  std::array<uint8_t, 256> sgr_class_{};
+  int sgr_setting_ = -1;  // the blink and mono setting sgr_ holds
+
+  // Cursor moves of this geometry: cup of cell i as moves_[i] (offset in
+  // move_text_ << 8 | length, 0 while not yet formatted); cuf with n.
+  std::vector<uint32_t> moves_;
+  std::string move_text_;
+  std::vector<std::string> forward_;
+  std::string move_scratch_;  // a move outside the tables
+
   // What the terminal is at: cursor (-1 unknown) and attribute code.
   int term_row_ = -1;
   int term_col_ = -1;
-  std::string term_sgr_;
+  int term_sgr_ = -1;  // the sgr_class_ of the code in force
   int term_attr_ = -1;
 
   std::string out_;
