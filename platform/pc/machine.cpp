@@ -103,7 +103,7 @@ void Machine::WriteString(uint8_t attr, uint8_t row, uint8_t col, std::span<cons
 
 Key Machine::ReadKey() {
   host_.Idle();
-  Present();
+  if (!keyboard_.KeyWaiting()) Present();
   KeyEvent e = keyboard_.WaitKey();
   if (e.resized) {
     Resize(e.rows, e.cols);

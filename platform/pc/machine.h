@@ -62,6 +62,10 @@ class Keyboard {
   virtual ~Keyboard() = default;
   // Waits for the next key or geometry change.
   virtual KeyEvent WaitKey() = 0;
+  // Whether a key is there already, found without waiting (a zero-time
+  // look at the input). The machine shows no frame before taking such a
+  // key: the frame after the last key of a burst shows the same screen.
+  virtual bool KeyWaiting() { return false; }
 };
 
 // Thrown by Exit (INT 21h, 4Ch): the program has ended with this code.
@@ -113,7 +117,8 @@ class Machine {
                    std::span<const uint8_t> text);
 
   // ---- INT 16h
-  // 16h/10h: waits for a key. A change of geometry is applied to the model
+  // 16h/10h: waits for a key, presenting the screen first unless a key is
+  // already waiting. A change of geometry is applied to the model
   // on the spot and comes back as the key {0, 0}; GeometryChanged() then
   // tells the program to read the geometry again.
   Key ReadKey();

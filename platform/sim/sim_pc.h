@@ -66,6 +66,9 @@ class SimPc final : public pc::Display, public pc::Keyboard, public pc::DosHost 
   size_t KeysLeft() const { return script_.size(); }
   // Called each time the program waits for a key, before the key is taken.
   std::function<void(SimPc&)> on_wait;
+  // The script's keys count as typed ahead: a key is waiting while the
+  // script holds one (else the program always finds none waiting).
+  bool typed_ahead = false;
 
   // ---- screen
   pc::Cell At(int row, int col) const { return machine_.At(row, col); }
@@ -114,6 +117,7 @@ class SimPc final : public pc::Display, public pc::Keyboard, public pc::DosHost 
   void Resume() override { ++resumes; }
   // pc::Keyboard
   pc::KeyEvent WaitKey() override;
+  bool KeyWaiting() override { return typed_ahead && !script_.empty() && !script_.front().resize; }
   // pc::DosHost
   pc::DosResult Create(std::string_view name, uint8_t attribute) override;
   pc::DosResult Write(uint16_t handle, std::span<const uint8_t> bytes) override;

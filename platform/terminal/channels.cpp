@@ -19,7 +19,30 @@ int64_t NowMs() {
 
 }  // namespace
 
+// The decoder's next key, with the bytes the terminal has sent already
+// read; nothing when no whole key is there without waiting. A read that
+// fails is left to WaitKey.
+bool TerminalKeyboard::KeyWaiting() {
+  for (;;) {
+    if (waiting_) return true;
+    waiting_ = decoder_.Next();
+    if (waiting_) return true;
+    struct pollfd fd = {in_fd_, POLLIN, 0};
+    if (::poll(&fd, 1, 0) != 1 || !(fd.revents & POLLIN)) return false;
+    char bytes[256];
+    const ssize_t n = ::read(in_fd_, bytes, sizeof bytes);
+    if (n <= 0) return false;
+    decoder_.Feed(std::string_view(bytes, static_cast<size_t>(n)), NowMs());
+  }
+}
+
 pc::KeyEvent TerminalKeyboard::WaitKey() {
+  if (waiting_) {
+    pc::KeyEvent event;
+    event.key = *waiting_;
+    waiting_.reset();
+    return event;
+  }
   for (;;) {
     if (std::optional<pc::Key> key = decoder_.Next()) {
       pc::KeyEvent event;

@@ -65,6 +65,7 @@ class TerminalKeyboard final : public pc::Keyboard {
         geometry_(geometry) {}
 
   pc::KeyEvent WaitKey() override;
+  bool KeyWaiting() override;
 
  private:
   // What the signal handlers asked for: a repaint after SIGCONT, a look at
@@ -79,6 +80,7 @@ class TerminalKeyboard final : public pc::Keyboard {
   TerminalDisplay& display_;
   const Terminfo& terminfo_;
   Geometry geometry_;
+  std::optional<pc::Key> waiting_;  // a key KeyWaiting took from the decoder
 };
 
 }  // namespace terminal

@@ -133,3 +133,44 @@ TEST(Scrolling, LargeDocumentsScrollWithoutWrapping) {
 
 }  // namespace
 }  // namespace viewer
+
+namespace viewer {
+namespace {
+
+// Keys typed ahead: the screen is presented only once no key waits, and
+// the final screen and the bells are those of the keys taken one by one.
+TEST(KeyBurst, OneFrameForKeysTypedAheadWithTheSameScreenAndBells) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < 200; ++i) lines.push_back("Zeile " + std::to_string(i));
+  const auto bytes = testdoc::Make(lines);
+  const std::vector<pc::Key> keys = {kPgDn, kPgDn, kDown, Char('w'), kPgDn, kUp, kRight, kEsc};
+  struct Seen {
+    int presents;
+    int bells;
+    std::vector<std::string> rows;
+  };
+  auto run = [&](bool typed_ahead) {
+    sim::SimPc sim;
+    Document doc(bytes);
+    sim.typed_ahead = typed_ahead;
+    for (pc::Key k : keys) sim.Type(k);
+    const auto end = sim::RunProgram(sim, [&](pc::Machine& m) { Viewer(m, doc).Run(); });
+    EXPECT_EQ(end.kind, sim::RunEnd::Exit);
+    Seen seen{sim.presents, sim.machine().BellCount(), {}};
+    for (int r = 0; r < 25; ++r) seen.rows.push_back(sim.RowText(r));
+    return seen;
+  };
+  const Seen one_by_one = run(false);
+  const Seen burst = run(true);
+  EXPECT_EQ(burst.rows, one_by_one.rows);
+  EXPECT_EQ(burst.bells, 1);  // W without a search string
+  EXPECT_EQ(one_by_one.bells, 1);
+  // One by one: the first screen before the index pass, one frame before
+  // each key and one at the exit. In a burst: the first screen, and the
+  // one at the exit.
+  EXPECT_EQ(one_by_one.presents, 2 + static_cast<int>(keys.size()));
+  EXPECT_EQ(burst.presents, 2);
+}
+
+}  // namespace
+}  // namespace viewer
