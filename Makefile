@@ -15,9 +15,17 @@ JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 
 all: build
 
+# A build without GoogleTest or Google Benchmark has the programs but not
+# the unit tests or the benchmarks; these say what is missing.
+HAVE_UNIT_TESTS  = grep -q '^TOOLBOX_UNIT_TESTS:INTERNAL=ON' $(1)/CMakeCache.txt
+HAVE_BENCHMARKS  = grep -q '^TOOLBOX_BENCHMARKS:INTERNAL=ON' $(1)/CMakeCache.txt
+NEED_GTEST       = make test needs GoogleTest: apt-get install libgtest-dev
+NEED_BENCHMARK   = make bench needs Google Benchmark: apt-get install libbenchmark-dev
+
 build:
 	@test -f $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) $(GENERATOR)
 	cmake --build $(BUILD) -j $(JOBS)
+	@$(call HAVE_UNIT_TESTS,$(BUILD)) || echo "unit tests not built; $(NEED_GTEST)"
 
 run: build
 	./$(BUILD)/manual
@@ -25,6 +33,7 @@ run: build
 test: test-main test-asan
 
 test-main: build
+	@$(call HAVE_UNIT_TESTS,$(BUILD)) || { echo "$(NEED_GTEST)"; exit 1; }
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # The unit tests under the sanitizers; the end-to-end tests run above.
@@ -37,15 +46,15 @@ test-asan:
 	  ctest --output-on-failure -j $(JOBS) -E '^e2e_'
 
 bench: build
-	@if [ -x $(BUILD)/bench_viewer ]; then ./$(BUILD)/bench_viewer; else echo "no benchmarks built"; fi
-	@if [ -x bench/compare.py ]; then python3 bench/compare.py --build $(BUILD); fi
+	@$(call HAVE_BENCHMARKS,$(BUILD)) || { echo "$(NEED_BENCHMARK)"; exit 1; }
+	./$(BUILD)/bench_viewer
+	python3 bench/compare.py --build $(BUILD)
 
 fuzz:
-	@if [ -f tests/fuzz/CMakeLists.txt ]; then \
-	  test -f $(FUZZ_BUILD)/CMakeCache.txt || \
-	    CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) $(GENERATOR) -DTOOLBOX_FUZZ=ON; \
-	  cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_all && bash tests/fuzz/run.sh $(FUZZ_BUILD); \
-	else echo "no fuzz targets yet"; fi
+	@test -f $(FUZZ_BUILD)/CMakeCache.txt || \
+	  CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) $(GENERATOR) -DTOOLBOX_FUZZ=ON
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_all
+	bash tests/fuzz/run.sh $(FUZZ_BUILD)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

@@ -1,8 +1,9 @@
 // Benchmarks of the viewer's routines on the simulated PC.
 #include <benchmark/benchmark.h>
 
-#include "tests/support/doc_builder.h"
 #include "platform/sim/sim_pc.h"
+#include "tools/mkdoc/encoder.h"
+#include "tools/mkdoc/source.h"
 #include "viewer/line_store.h"
 #include "viewer/plain_text.h"
 #include "viewer/render.h"
@@ -13,20 +14,19 @@ namespace {
 using viewer::Document;
 
 // A 65,535-line document of about 3.6 MB, lines of 55 characters with a run
-// of blanks in each, like a wide listing.
+// of blanks in each, like a wide listing; encoded as mkdoc encodes a source.
 const std::vector<uint8_t>& LargestDocument() {
   static const std::vector<uint8_t> bytes = [] {
-    std::vector<std::string> lines;
-    lines.reserve(65535);
+    mkdoc::Source source;
+    source.settings = mkdoc::DocumentSettings::Defaults();
+    source.lines.reserve(65535);
     char buf[96];
     for (int i = 0; i < 65535; ++i) {
-      snprintf(buf, sizeof buf, "Zeile %05d: Text der Zeile", i);
-      std::string s = buf;
-      s += std::string("\xFF\x08 ", 3);
-      s += "mit einigen Woertern darin";
-      lines.push_back(s);
+      snprintf(buf, sizeof buf, "Zeile %05d: Text der Zeile        mit einigen Woertern darin", i);
+      const std::string s = buf;
+      source.lines.push_back({static_cast<uint32_t>(i + 1), std::vector<uint8_t>(s.begin(), s.end())});
     }
-    return testdoc::Make(lines);
+    return mkdoc::EncodeDocument(source);
   }();
   return bytes;
 }

@@ -1,1 +1,0 @@
-// Intentionally empty: stands in for a library whose sources are not there yet.
