@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "tests/support/doc_builder.h"
+#include "bench/bench_document.h"
 #include "platform/sim/sim_pc.h"
 #include "platform/terminal/presenter.h"
 #include "platform/terminal/terminfo.h"
@@ -30,7 +30,7 @@ std::vector<std::vector<pc::Cell>> PageFrames(int rows, int cols, int pages) {
     s.resize(width);
     lines.push_back(s);
   }
-  const std::vector<uint8_t> bytes = testdoc::Make(lines);
+  const std::vector<uint8_t> bytes = bench::EncodeLines(lines);
   viewer::Document doc(bytes);
   sim::SimPc sim({rows, cols, false});
   viewer::Viewer v(sim.machine(), doc);

@@ -1,9 +1,8 @@
 // Benchmarks of the viewer's routines on the simulated PC.
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_document.h"
 #include "platform/sim/sim_pc.h"
-#include "tools/mkdoc/encoder.h"
-#include "tools/mkdoc/source.h"
 #include "viewer/line_store.h"
 #include "viewer/plain_text.h"
 #include "viewer/render.h"
@@ -17,16 +16,14 @@ using viewer::Document;
 // of blanks in each, like a wide listing; encoded as mkdoc encodes a source.
 const std::vector<uint8_t>& LargestDocument() {
   static const std::vector<uint8_t> bytes = [] {
-    mkdoc::Source source;
-    source.settings = mkdoc::DocumentSettings::Defaults();
-    source.lines.reserve(65535);
+    std::vector<std::string> lines;
+    lines.reserve(65535);
     char buf[96];
     for (int i = 0; i < 65535; ++i) {
       snprintf(buf, sizeof buf, "Zeile %05d: Text der Zeile        mit einigen Woertern darin", i);
-      const std::string s = buf;
-      source.lines.push_back({static_cast<uint32_t>(i + 1), std::vector<uint8_t>(s.begin(), s.end())});
+      lines.push_back(buf);
     }
-    return mkdoc::EncodeDocument(source);
+    return bench::EncodeLines(lines);
   }();
   return bytes;
 }
