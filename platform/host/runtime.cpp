@@ -9,12 +9,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <optional>
 #include <unordered_map>
 
 #include "platform/host/dos_errors.h"
 #include "platform/host/dos_names.h"
 #include "platform/host/host_file.h"
+#include "platform/host/runtime_hooks.h"
 
 namespace host::rt {
 

@@ -1,8 +1,9 @@
 // The run time of the table unit and its program, in the manner of a Pascal
 // system unit: untyped files of 1-byte records, the pending I/O result, the
 // system date, the directory search, and the heap with its fatal run-time
-// errors. The state is global, as a program's run time is; tests replace
-// the date source and inject faults through the setters below.
+// errors. The state is global, as a program's run time is: one pending I/O
+// result, one heap account and one date source per process. Tests replace
+// the date source and inject faults through platform/host/runtime_hooks.h.
 //
 // File operations never stop the program. Each failure stores its code as
 // the pending I/O result, replacing an earlier one; a success leaves it
@@ -35,11 +36,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
-
-#include "platform/host/faults.h"
 
 namespace host::rt {
 
@@ -108,9 +106,9 @@ struct Date {
   uint8_t month;  // 1 to 12
   uint8_t day;    // 1 to 31
 };
-// The system date: the host's local date, or what the source gives.
+// The system date: the host's local date, or what a date source set
+// through runtime_hooks.h gives.
 Date GetDate();
-void SetDateSource(std::function<Date()> source);  // empty: the host's date
 
 // File attributes in a directory search.
 inline constexpr uint8_t kReadOnly = 0x01;
@@ -161,8 +159,5 @@ size_t LiveBlocks();
 
 // Prints the run-time error line and ends the program with exit code code.
 [[noreturn]] void RunError(uint8_t code, Site site);
-
-// Faults for every file operation and allocation from now on; null: none.
-void SetFaults(Faults* faults);
 
 }  // namespace host::rt

@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/host/faults.h"
-#include "platform/host/runtime.h"
+#include "platform/host/runtime_hooks.h"
 
 namespace test {
 
