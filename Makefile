@@ -36,14 +36,15 @@ test-main: build
 	@$(call HAVE_UNIT_TESTS,$(BUILD)) || { echo "$(NEED_GTEST)"; exit 1; }
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-# The unit tests under the sanitizers; the end-to-end tests run above.
+# The unit tests under the sanitizers; the end-to-end and installation
+# tests run above.
 test-asan:
 	@test -f $(ASAN_BUILD)/CMakeCache.txt || \
 	  cmake -S . -B $(ASAN_BUILD) $(GENERATOR) -DTOOLBOX_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  ctest --output-on-failure -j $(JOBS) -E '^e2e_'
+	  ctest --output-on-failure -j $(JOBS) -E '^(e2e|package)_'
 
 bench: build
 	@$(call HAVE_BENCHMARKS,$(BUILD)) || { echo "$(NEED_BENCHMARK)"; exit 1; }
