@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "tools/mkdoc/attach.h"
+#include "tools/mkdoc/debug_info.h"
 #include "tools/mkdoc/encoder.h"
 #include "tools/mkdoc/error.h"
 #include "tools/mkdoc/files.h"
@@ -22,8 +23,8 @@ namespace {
 
 constexpr std::string_view kUsage =
     "usage: mkdoc encode SOURCE -o DOCUMENT\n"
-    "       mkdoc attach DOCUMENT -o PROGRAM [--viewer VIEWER] [--force]\n"
-    "       mkdoc build SOURCE -o PROGRAM [--viewer VIEWER]\n"
+    "       mkdoc attach DOCUMENT -o PROGRAM [--viewer VIEWER] [--force] [--keep-debug]\n"
+    "       mkdoc build SOURCE -o PROGRAM [--viewer VIEWER] [--keep-debug]\n"
     "       mkdoc extract PROGRAM -o DOCUMENT\n"
     "       mkdoc text DOCUMENT|PROGRAM [--raw]\n"
     "       mkdoc info DOCUMENT|PROGRAM\n"
@@ -44,7 +45,11 @@ constexpr std::string_view kHelp =
     "           Alt-T and the printer get it\n"
     "  info     the header fields, the figures and the checks of a document\n"
     "\n"
-    "VIEWER defaults to the file \"viewer\" beside mkdoc. A DOCUMENT|PROGRAM that\n"
+    "VIEWER defaults to the file \"viewer\" beside mkdoc. attach and build take\n"
+    "the viewer's copy without symbols and debug information, as strip leaves a\n"
+    "program (through objcopy when the viewer carries any), unless --keep-debug is\n"
+    "given. The document follows the program's image, so strip on a program\n"
+    "removes its document: strip first, then attach. A DOCUMENT|PROGRAM that\n"
     "ends with an attachment trailer is a program, and its document is used.\n"
     "Exit status: 0 done, 1 failed, 2 usage error.\n";
 
@@ -57,7 +62,7 @@ struct CommandInfo {
   Command command;
   std::string_view input;   // what the one argument is
   std::string_view output;  // what -o names, empty when -o does not apply
-  bool viewer, force, raw;  // the options it takes
+  bool viewer, force, raw;  // the options it takes; --keep-debug goes with --viewer
 };
 
 constexpr std::array<CommandInfo, 6> kCommands = {{
@@ -73,7 +78,7 @@ struct Arguments {
   const CommandInfo* command = nullptr;
   std::string input;
   std::optional<std::string> output, viewer;
-  bool force = false, raw = false, help = false;
+  bool force = false, raw = false, help = false, keep_debug = false;
 };
 
 class UsageError : public Error {
@@ -124,6 +129,9 @@ Arguments Parse(const std::vector<std::string>& args) {
     } else if (s == "--viewer" || s.starts_with("--viewer=")) {
       if (!c.viewer) throw UsageError(cmd + " takes no --viewer");
       value(i, "--viewer", a.viewer);
+    } else if (s == "--keep-debug") {
+      if (!c.viewer) throw UsageError(cmd + " takes no --keep-debug");
+      a.keep_debug = true;
     } else if (s == "--force") {
       if (!c.force) throw UsageError(cmd + " takes no --force");
       a.force = true;
@@ -161,7 +169,12 @@ void Attach(std::span<const uint8_t> document, const Arguments& a, std::ostream&
     err << "mkdoc: note: " << viewer_path << " already carries a document (" << old->size()
         << " bytes); the new one replaces it\n";
   }
-  WriteFile(*a.output, AttachDocument(viewer, document), 0755);
+  const std::span<const uint8_t> image = StripDocument(viewer);
+  if (!a.keep_debug && CarriesDebugInfo(image)) {
+    WriteFile(*a.output, AttachDocument(StripDebugInfo(image, viewer_path), document), 0755);
+  } else {
+    WriteFile(*a.output, AttachDocument(image, document), 0755);
+  }
 }
 
 std::string JoinProblems(const std::vector<std::string>& problems) {
@@ -236,7 +249,10 @@ int Run(const Arguments& a, std::ostream& out, std::ostream& err) {
       const std::vector<uint8_t> file = ReadFile(a.input);
       const DocumentSource d = ReadableDocument(a.input, file);
       const std::string what =
-          d.attached ? "program: " + a.input + ", document attached at byte " + std::to_string(d.offset)
+          d.attached ? "program: " + a.input + ", document attached at byte " + std::to_string(d.offset) +
+                           "\nthe document follows the program's image: strip removes it, so strip first, "
+                           "then attach\nviewer: " +
+                           (CarriesDebugInfo(file) ? "with symbols or debug information" : "stripped")
                      : "document: " + a.input;
       out << FormatInfo(viewer::Document(d.bytes), what);
       out.flush();
