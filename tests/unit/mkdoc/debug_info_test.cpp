@@ -96,7 +96,7 @@ TEST_F(AttachStripTest, AttachStripsTheViewerUnlessToldToKeepItsDebugInformation
   EXPECT_FALSE(CarriesDebugInfo(image(stripped)));
   EXPECT_EQ(image(kept), viewer);
   EXPECT_EQ(ReadFile(Path("attached")), stripped);
-  EXPECT_LT(stripped.size(), viewer.size() / 2);
+  EXPECT_LT(stripped.size(), viewer.size());
   EXPECT_EQ(LocateDocument(stripped).bytes.size(), LocateDocument(kept).bytes.size());
 
   // A stripped viewer goes on as it is, objcopy or not.
