@@ -4,14 +4,17 @@
 #             then the unit tests again under AddressSanitizer and UBSan
 # make bench  run the benchmarks
 # make fuzz   build the fuzz targets with clang and run each for a bounded time
+# make install  install into $(DESTDIR)$(PREFIX): programs, man pages, README,
+#             the table library; PREFIX defaults to /usr/local
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 GENERATOR  := $(shell command -v ninja >/dev/null 2>&1 && echo -G Ninja)
+PREFIX     ?= /usr/local
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build run test test-main test-asan bench fuzz clean
+.PHONY: all build run test test-main test-asan bench fuzz install clean
 
 all: build
 
@@ -56,6 +59,9 @@ fuzz:
 	  CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) $(GENERATOR) -DTOOLBOX_FUZZ=ON
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_all
 	bash tests/fuzz/run.sh $(FUZZ_BUILD)
+
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

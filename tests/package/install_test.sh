@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# `make install` into a temporary DESTDIR with PREFIX=/usr, and the
+# installed programs used from there: each is stripped (no symbol table,
+# no debug sections), at most 0.5 MB without its document, its debug
+# information under lib/debug by build ID; manual runs (pipe mode),
+# addrsetup makes its table, and mkdoc build, called from another folder
+# without --viewer and without objcopy on PATH, makes a program of the
+# installed viewer.
+set -u
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+
+limit=$((512 * 1024))
+pkg_tmpdir
+root=$tmp/root
+if ! make -s -C "$SOURCE_DIR" install BUILD="$BUILD_DIR" PREFIX=/usr DESTDIR="$root" >"$tmp/install.log" 2>&1; then
+  cat "$tmp/install.log" >&2
+  pkg_fail "make install PREFIX=/usr DESTDIR=$root failed"
+fi
+bin=$root/usr/bin
+
+# Everything lies under DESTDIR/PREFIX.
+outside=$(cd "$root" && find . -mindepth 1 -maxdepth 1 ! -name usr)
+[[ -z $outside ]] || pkg_fail "installed outside PREFIX: $outside"
+
+# section_report FILE: the sections that stripping removes, if any.
+section_report() {
+  readelf -S --wide "$1" | grep -oE '\] \.(debug|zdebug|symtab)[^ ]*' | tr -d '] ' | tr '\n' ' '
+}
+
+# build_id FILE
+build_id() {
+  readelf -n "$1" | sed -n 's/.*Build ID: \([0-9a-f]*\).*/\1/p'
+}
+
+declare -A image_size
+for program in manual products viewer mkdoc addrsetup; do
+  file=$bin/$program
+  [[ -x $file && -f $file ]] || pkg_fail "no program $file"
+  report=$(section_report "$file")
+  [[ -z $report ]] || pkg_fail "$program is not stripped: $report"
+  size=$(stat -c %s "$file")
+  if [[ $program == manual || $program == products ]]; then
+    # The program without its document: where the document starts.
+    size=$("$bin/mkdoc" info "$file" | sed -n 's/.*document attached at byte \([0-9]*\).*/\1/p')
+    [[ -n $size ]] || pkg_fail "mkdoc info does not find the document of $program"
+  fi
+  image_size[$program]=$size
+  ((size <= limit)) || pkg_fail "$program is $size bytes without its document, more than $limit"
+  id=$(build_id "$file")
+  [[ -n $id ]] || pkg_fail "$program carries no build ID"
+  debug=$root/usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug
+  [[ -f $debug ]] || pkg_fail "no debug information for $program at ${debug#"$root"}"
+  [[ -n $(readelf -S --wide "$debug" 2>/dev/null | grep -E '\] \.debug_info') ]] ||
+    pkg_fail "${debug#"$root"} holds no .debug_info"
+done
+echo "$PKG_TEST: image sizes without documents: $(for p in "${!image_size[@]}"; do printf '%s %s, ' "$p" "${image_size[$p]}"; done)"
+
+[[ -f $root/usr/share/doc/zirkomat/README.md ]] || pkg_fail "no README in /usr/share/doc/zirkomat"
+
+# manual, in pipe mode: its document's text.
+"$bin/manual" >"$tmp/manual.txt" </dev/null || pkg_fail "the installed manual ended with $? in pipe mode"
+grep -q "ZIRKOMAT" "$tmp/manual.txt" || pkg_fail "the installed manual's text lacks ZIRKOMAT: $(head -c 200 "$tmp/manual.txt")"
+"$BUILD_DIR/mkdoc" text --raw "$bin/manual" >/dev/null || pkg_fail "the installed manual carries no readable document"
+
+# addrsetup makes its table.
+mkdir "$tmp/table"
+(cd "$tmp/table" && "$bin/addrsetup") || pkg_fail "the installed addrsetup ended with $?"
+[[ $(stat -c %s "$tmp/table/ADRESSE.DBF" 2>/dev/null) == 386 ]] || pkg_fail "the installed addrsetup made no 386-byte ADRESSE.DBF"
+
+# mkdoc build from another folder, finding the installed viewer beside
+# itself; a stripped viewer needs no objcopy.
+mkdir "$tmp/elsewhere"
+printf 'title: Probe\n---\nErste Zeile der Probe\nZweite Zeile\n' >"$tmp/elsewhere/probe.txt"
+(cd "$tmp/elsewhere" && PATH=/nonexistent "$bin/mkdoc" build probe.txt -o probe) ||
+  pkg_fail "the installed mkdoc build failed in another folder"
+probe=$tmp/elsewhere/probe
+[[ $("$probe" </dev/null) == $'Erste Zeile der Probe\nZweite Zeile' ]] ||
+  pkg_fail "the program mkdoc built shows: $("$probe" </dev/null | head -c 200)"
+viewer_size=$(stat -c %s "$bin/viewer")
+cmp -s -n "$viewer_size" "$probe" "$bin/viewer" || pkg_fail "the program mkdoc built does not begin with the installed viewer"
+[[ -z $(section_report "$probe") ]] || pkg_fail "the program mkdoc built is not stripped"
+
+echo "$PKG_TEST: ok"
