@@ -2,57 +2,31 @@
 
 #include <dirent.h>
 #include <signal.h>
-#include <spawn.h>
-#include <strings.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
-extern char** environ;
+#include "platform/host/dos_names.h"
+#include "platform/host/process.h"
 
 namespace host {
 namespace {
 
 constexpr std::string_view kCommandInterpreter = "C:\\COMMAND.COM";
 
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
-
-bool IsExecutableFile(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
-}
-
-std::string Join(const std::string& dir, const std::string& name) {
-  if (dir.empty() || dir == ".") return "./" + name;
-  return dir.back() == '/' ? dir + name : dir + "/" + name;
-}
-
 // An executable entry of dir named name in any case: the exact name first,
 // else the first such entry in byte order, so the choice does not depend
 // on the directory's order.
 std::optional<std::string> FindInDirectory(const std::string& dir, const std::string& name) {
   if (name.empty()) return std::nullopt;
-  if (std::string exact = Join(dir, name); IsExecutableFile(exact)) return exact;
+  if (std::string exact = JoinPath(dir, name); IsExecutableFile(exact)) return exact;
   DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
   if (!d) return std::nullopt;
   std::optional<std::string> best;
   while (struct dirent* e = ::readdir(d)) {
-    if (::strcasecmp(e->d_name, name.c_str()) != 0) continue;
-    std::string candidate = Join(dir, e->d_name);
+    if (!DosNameEqual(e->d_name, name)) continue;
+    std::string candidate = JoinPath(dir, e->d_name);
     if (!IsExecutableFile(candidate)) continue;
     if (!best || candidate < *best) best = candidate;
   }
@@ -67,7 +41,7 @@ std::vector<std::string> CandidateNames(const std::string& name) {
   size_t dot = name.rfind('.');
   if (dot != std::string::npos && dot > 0) {
     std::string_view ext = std::string_view(name).substr(dot);
-    if (EqualsIgnoreCase(ext, ".COM") || EqualsIgnoreCase(ext, ".EXE") || EqualsIgnoreCase(ext, ".BAT")) {
+    if (DosNameEqual(ext, ".COM") || DosNameEqual(ext, ".EXE") || DosNameEqual(ext, ".BAT")) {
       names.push_back(name.substr(0, dot));
     }
   }
@@ -97,44 +71,12 @@ pc::DosResult SpawnAndWait(const std::string& program, const std::vector<std::st
   sigaddset(&child_set, SIGCHLD);
   ::pthread_sigmask(SIG_BLOCK, &child_set, &old_mask);
 
-  posix_spawnattr_t attr;
-  ::posix_spawnattr_init(&attr);
-  sigset_t defaults;
-  sigfillset(&defaults);
-  sigdelset(&defaults, SIGKILL);
-  sigdelset(&defaults, SIGSTOP);
-  ::posix_spawnattr_setsigdefault(&attr, &defaults);
-  ::posix_spawnattr_setsigmask(&attr, &old_mask);
-  ::posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-
-  auto spawn = [&](const std::string& file, const std::vector<std::string>& words, pid_t* pid) {
-    std::vector<char*> argv;
-    for (const std::string& w : words) argv.push_back(const_cast<char*>(w.c_str()));
-    argv.push_back(nullptr);
-    return ::posix_spawn(pid, file.c_str(), nullptr, &attr, argv.data(), environ);
-  };
+  SpawnOptions options;
+  options.mask = &old_mask;
   pid_t pid = -1;
-  int err = spawn(program, args, &pid);
-  if (err == ENOEXEC) {
-    // A script without a "#!" line: the shell runs it, as execvp does.
-    std::vector<std::string> with_shell = {"sh", program};
-    with_shell.insert(with_shell.end(), args.begin() + 1, args.end());
-    err = spawn("/bin/sh", with_shell, &pid);
-  }
-  ::posix_spawnattr_destroy(&attr);
-
+  const int err = SpawnProgram(program, args, options, &pid);
   pc::DosResult result = FailureOfSpawn(err);
-  if (err == 0) {
-    int status = 0;
-    pid_t waited;
-    do {
-      waited = ::waitpid(pid, &status, 0);
-    } while (waited < 0 && errno == EINTR);
-    int code = 0;
-    if (waited == pid && WIFEXITED(status)) code = WEXITSTATUS(status);
-    if (waited == pid && WIFSIGNALED(status)) code = 128 + WTERMSIG(status);
-    result = pc::DosResult::Ok(static_cast<uint16_t>(code));
-  }
+  if (err == 0) result = pc::DosResult::Ok(static_cast<uint16_t>(ExitCodeOf(WaitForExit(pid))));
 
   ::sigaction(SIGINT, &old_int, nullptr);
   ::sigaction(SIGQUIT, &old_quit, nullptr);
@@ -163,7 +105,8 @@ std::vector<std::string> TailWords(std::span<const uint8_t> tail) {
   return words;
 }
 
-std::optional<std::string> FindCommand(std::string_view name, const char* path_variable) {
+std::optional<std::string> FindCommand(std::string_view name, const char* path_variable,
+                                       const std::optional<std::string>& own_dir) {
   std::string command(name);
   for (char& c : command) {
     if (c == '\\') c = '/';
@@ -180,26 +123,21 @@ std::optional<std::string> FindCommand(std::string_view name, const char* path_v
     return std::nullopt;
   }
 
-  std::vector<std::string> dirs = {"."};
-  if (path_variable) {
-    std::string_view rest(path_variable);
-    for (;;) {
-      size_t colon = rest.find(':');
-      dirs.emplace_back(rest.substr(0, colon));
-      if (colon == std::string_view::npos) break;
-      rest.remove_prefix(colon + 1);
-    }
+  std::vector<std::string> dirs;
+  if (own_dir) dirs.push_back(*own_dir);
+  for (std::string& dir : PathDirectories(path_variable)) {
+    if (dir.front() == '/') dirs.push_back(std::move(dir));
   }
   for (const std::string& dir : dirs) {
     for (const std::string& candidate : CandidateNames(command)) {
-      if (auto found = FindInDirectory(dir.empty() ? "." : dir, candidate)) return found;
+      if (auto found = FindInDirectory(dir, candidate)) return found;
     }
   }
   return std::nullopt;
 }
 
-pc::DosResult RunProgram(std::string_view path, std::span<const uint8_t> tail) {
-  if (!EqualsIgnoreCase(path, kCommandInterpreter)) return pc::DosResult::Fail(pc::kDosFileNotFound);
+pc::DosResult RunCommandInterpreter(std::string_view path, std::span<const uint8_t> tail) {
+  if (!DosNameEqual(path, kCommandInterpreter)) return pc::DosResult::Fail(pc::kDosFileNotFound);
 
   std::vector<std::string> words = TailWords(tail);
   if (words.empty()) return SpawnAndWait("/bin/sh", {"sh"});
@@ -213,7 +151,7 @@ pc::DosResult RunProgram(std::string_view path, std::span<const uint8_t> tail) {
   if (first.size() > 2) words.insert(words.begin(), first.substr(2));
   if (words.empty()) return pc::DosResult::Ok(0);
 
-  std::optional<std::string> program = FindCommand(words.front(), std::getenv("PATH"));
+  std::optional<std::string> program = FindCommand(words.front(), std::getenv("PATH"), OwnDirectory());
   if (!program) return pc::DosResult::Fail(pc::kDosFileNotFound);
   words.front() = program->substr(program->rfind('/') + 1);
   return SpawnAndWait(*program, words);

@@ -7,7 +7,7 @@ namespace host {
 pc::DosResult PosixDosHost::Exec(std::string_view path, std::span<const uint8_t> tail) {
   // A started program may print too: the job so far goes first.
   Idle();
-  return RunProgram(path, tail);
+  return RunCommandInterpreter(path, tail);
 }
 
 void PosixDosHost::Idle() {

@@ -1,9 +1,8 @@
 #include "platform/host/printer.h"
 
 #include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/stat.h>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -14,72 +13,22 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/host/process.h"
 #include "platform/pc/cp437.h"
-
-extern char** environ;
 
 namespace host {
 namespace {
 
 pc::DosResult NotReady() { return pc::DosResult::Device(pc::kCritDriveNotReady); }
 
-bool IsExecutableFile(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
-}
+// How often a blocked write or the wait at the job's end looks at the
+// spooler.
+constexpr int kSliceMs = 20;
 
-std::optional<std::string> FindOnPath(std::string_view name, const char* path_variable) {
-  if (!path_variable) return std::nullopt;
-  std::string_view rest(path_variable);
-  for (;;) {
-    size_t colon = rest.find(':');
-    std::string dir(rest.substr(0, colon));
-    std::string candidate = (dir.empty() ? std::string(".") : dir) + "/" + std::string(name);
-    if (IsExecutableFile(candidate)) return candidate;
-    if (colon == std::string_view::npos) return std::nullopt;
-    rest.remove_prefix(colon + 1);
-  }
-}
-
-// A write to the spooler's pipe that reports a broken pipe as EPIPE only,
-// whatever SIGPIPE's disposition is: the signal is held back while writing,
-// and one that the write raised is taken off again.
-bool WriteToPipe(int fd, const std::string& text) {
-  sigset_t pipe_set, old_mask, pending;
-  sigemptyset(&pipe_set);
-  sigaddset(&pipe_set, SIGPIPE);
-  sigpending(&pending);
-  const bool already_pending = sigismember(&pending, SIGPIPE) == 1;
-  ::pthread_sigmask(SIG_BLOCK, &pipe_set, &old_mask);
-
-  bool ok = true;
-  const char* p = text.data();
-  size_t left = text.size();
-  while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      if (errno == EPIPE && !already_pending) {
-        struct timespec zero {};
-        ::sigtimedwait(&pipe_set, nullptr, &zero);
-      }
-      ok = false;
-      break;
-    }
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
-  ::pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
-  return ok;
-}
-
-int WaitFor(pid_t pid) {
-  int status = 0;
-  pid_t waited;
-  do {
-    waited = ::waitpid(pid, &status, 0);
-  } while (waited < 0 && errno == EINTR);
-  return waited == pid ? status : -1;
+long long NowMs() {
+  struct timespec ts {};
+  ::clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
 }  // namespace
@@ -110,71 +59,95 @@ bool Printer::StartJob() {
 
   int pipe_fds[2];
   if (::pipe2(pipe_fds, O_CLOEXEC) != 0) return false;
+  // Only this end is non-blocking: the read end is the spooler's standard
+  // input as well, which reads as usual.
+  const int flags = ::fcntl(pipe_fds[1], F_GETFL);
+  if (flags < 0 || ::fcntl(pipe_fds[1], F_SETFL, flags | O_NONBLOCK) != 0) {
+    ::close(pipe_fds[0]);
+    ::close(pipe_fds[1]);
+    return false;
+  }
 
-  posix_spawn_file_actions_t actions;
-  ::posix_spawn_file_actions_init(&actions);
-  ::posix_spawn_file_actions_adddup2(&actions, pipe_fds[0], STDIN_FILENO);
-  ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  ::posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-
-  posix_spawnattr_t attr;
-  ::posix_spawnattr_init(&attr);
-  sigset_t defaults, no_mask;
-  sigfillset(&defaults);
-  sigdelset(&defaults, SIGKILL);
-  sigdelset(&defaults, SIGSTOP);
-  sigemptyset(&no_mask);
-  ::posix_spawnattr_setsigdefault(&attr, &defaults);
-  ::posix_spawnattr_setsigmask(&attr, &no_mask);
-  ::posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-
-  std::string name = spooler->substr(spooler->rfind('/') + 1);
-  char* argv[] = {name.data(), nullptr};
+  SpawnOptions options;
+  options.stdin_fd = pipe_fds[0];
+  options.quiet = true;
   pid_t pid = -1;
-  int err = ::posix_spawn(&pid, spooler->c_str(), &actions, &attr, argv, environ);
-  ::posix_spawn_file_actions_destroy(&actions);
-  ::posix_spawnattr_destroy(&attr);
-  ::close(pipe_fds[0]);
+  const int err = SpawnProgram(*spooler, {spooler->substr(spooler->rfind('/') + 1)}, options, &pid);
   if (err != 0) {
+    ::close(pipe_fds[0]);
     ::close(pipe_fds[1]);
     return false;
   }
   pid_ = pid;
   fd_ = pipe_fds[1];
+  unread_fd_ = pipe_fds[0];
   return true;
 }
 
-// The spooler ended while the job was still being sent: it refused it, or
-// could not take the rest.
-bool Printer::SpoolerGone() {
-  int status = 0;
-  pid_t waited = ::waitpid(pid_, &status, WNOHANG);
-  if (waited == pid_ || (waited < 0 && errno == ECHILD)) {
-    ::close(fd_);
-    fd_ = -1;
-    pid_ = -1;
-    return true;
-  }
-  return false;
+int Printer::Unread() const {
+  int n = 0;
+  if (unread_fd_ < 0 || ::ioctl(unread_fd_, FIONREAD, &n) != 0) return 0;
+  return n;
+}
+
+void Printer::CloseJob() {
+  if (fd_ >= 0) ::close(fd_);
+  if (unread_fd_ >= 0) ::close(unread_fd_);
+  fd_ = unread_fd_ = -1;
+  pid_ = -1;
 }
 
 void Printer::CancelJob() {
   if (pid_ <= 0) return;
-  ::close(fd_);
-  fd_ = -1;
-  ::kill(pid_, SIGTERM);
-  WaitFor(pid_);
-  pid_ = -1;
+  StopProgram(pid_, kSpoolerGraceMs);
+  CloseJob();
+}
+
+// Sends text to the spooler. False when the spooler ended before it took
+// all of it (it is reaped then) or took no byte for the time-out (it is
+// cancelled then).
+bool Printer::Send(const std::string& text) {
+  const char* p = text.data();
+  size_t left = text.size();
+  long long last_progress = NowMs();
+  int unread = Unread();
+  while (left > 0) {
+    const ssize_t n = ::write(fd_, p, left);
+    if (n > 0) {
+      p += n;
+      left -= static_cast<size_t>(n);
+      last_progress = NowMs();
+      unread = Unread();
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+      CancelJob();
+      return false;
+    }
+    struct pollfd pfd {fd_, POLLOUT, 0};
+    ::poll(&pfd, 1, kSliceMs);
+    if (WaitForExitWithin(pid_, 0)) {
+      CloseJob();
+      return false;
+    }
+    // A spooler that reads slowly frees no room for a while, but the
+    // bytes in the pipe go down.
+    const int now_unread = Unread();
+    if (now_unread < unread) last_progress = NowMs();
+    unread = now_unread;
+    if (NowMs() - last_progress >= timeout_ms_) {
+      CancelJob();
+      return false;
+    }
+  }
+  return true;
 }
 
 pc::DosResult Printer::Write(std::span<const uint8_t> bytes) {
   if (bytes.empty()) return pc::DosResult::Ok(0);
   if (!JobOpen() && !StartJob()) return NotReady();
-  if (SpoolerGone()) return NotReady();
-  if (!WriteToPipe(fd_, PrinterText(bytes))) {
-    CancelJob();
-    return NotReady();
-  }
+  if (!Send(PrinterText(bytes))) return NotReady();
   if (bytes.back() == 0x0C) {
     pc::DosResult end = EndJob();
     if (!end.ok()) return end;
@@ -186,9 +159,24 @@ pc::DosResult Printer::EndJob() {
   if (!JobOpen()) return pc::DosResult::Ok(0);
   ::close(fd_);
   fd_ = -1;
-  int status = WaitFor(pid_);
-  pid_ = -1;
-  if (status < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return NotReady();
+  // The spooler reads the rest and ends; it is waited for while it keeps
+  // reading, and for the time-out after it has stopped.
+  long long last_progress = NowMs();
+  int unread = Unread();
+  std::optional<int> status;
+  while (!(status = WaitForExitWithin(pid_, kSliceMs))) {
+    const int now_unread = Unread();
+    if (now_unread < unread) last_progress = NowMs();
+    unread = now_unread;
+    if (NowMs() - last_progress >= timeout_ms_) {
+      CancelJob();
+      return NotReady();
+    }
+  }
+  // A spooler that ended with bytes of the job still unread cut it short.
+  const bool whole = Unread() == 0;
+  CloseJob();
+  if (!whole || *status < 0 || !WIFEXITED(*status) || WEXITSTATUS(*status) != 0) return NotReady();
   return pc::DosResult::Ok(0);
 }
 

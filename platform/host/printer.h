@@ -17,10 +17,16 @@
 //
 // A printer that is not ready is a critical error, "drive not ready"
 // (pc::DosResult::Device(pc::kCritDriveNotReady)): no spooler on PATH (so
-// the first write of a job reports it), a spooler that stopped before the
-// job was complete (it refused the job, or the pipe broke), or one that
-// ends the job with a non-zero status. A failed job is cancelled; the next
-// write starts a new one.
+// the first write of a job reports it); a spooler that ended before it had
+// read the whole job, whatever its status; one that ends the job with a
+// non-zero status or by a signal; and one that takes no byte, or does not
+// end once it has read everything, for the time-out. A slow spooler that
+// keeps taking bytes is waited for as long as it takes. A job that is
+// given up is cancelled: the spooler gets SIGTERM, SIGKILL after a short
+// grace, and is reaped. The next write starts a new job.
+//
+// Every write and the wait at the job's end are bounded so: the program
+// never hangs on its printer.
 #pragma once
 
 #include <sys/types.h>
@@ -34,27 +40,37 @@
 
 namespace host {
 
+// How long a spooler may take no byte of the job, or take to end once it
+// has read it all, before the printer counts as not ready.
+inline constexpr int kSpoolerTimeoutMs = 10000;
+// How long a cancelled spooler has between SIGTERM and SIGKILL.
+inline constexpr int kSpoolerGraceMs = 500;
+
 class Printer {
  public:
-  Printer() = default;
+  explicit Printer(int timeout_ms = kSpoolerTimeoutMs) : timeout_ms_(timeout_ms) {}
   ~Printer();
   Printer(const Printer&) = delete;
   Printer& operator=(const Printer&) = delete;
 
   // 21h/40h to handle 4 and 21h/05h: value = the bytes taken (all of them).
   pc::DosResult Write(std::span<const uint8_t> bytes);
-  // Ends the job: closes the spooler's input and waits for it. Ok when no
-  // job is open.
+  // Ends the job: closes the spooler's input and waits for it to end. Ok
+  // when no job is open.
   pc::DosResult EndJob();
   bool JobOpen() const { return pid_ > 0; }
 
  private:
   bool StartJob();
+  bool Send(const std::string& text);
   void CancelJob();
-  bool SpoolerGone();
+  void CloseJob();
+  int Unread() const;
 
+  int timeout_ms_;
   pid_t pid_ = -1;
-  int fd_ = -1;
+  int fd_ = -1;       // the write end of the spooler's input, non-blocking
+  int unread_fd_ = -1;  // its read end, kept to count what the spooler has not read
 };
 
 // The spooler a job would start: lp, else lpr, on the given PATH.

@@ -30,7 +30,7 @@ class ProbeHost : public pc::DosHost {
   pc::DosResult Close(uint16_t) override { return pc::DosResult::Fail(pc::kDosInvalidHandle); }
   pc::DosResult PrinterWrite(std::span<const uint8_t> bytes) override { return printer_.Write(bytes); }
   pc::DosResult Exec(std::string_view path, std::span<const uint8_t> tail) override {
-    return host::RunProgram(path, tail);
+    return host::RunCommandInterpreter(path, tail);
   }
 
  private:

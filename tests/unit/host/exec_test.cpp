@@ -52,11 +52,40 @@ TEST_F(ExecTest, PathEntriesInOrder) {
   EXPECT_EQ(FindCommand("menu", path.c_str()).value_or(""), Path("a") + "/MENU");
 }
 
+// The command comes from the program's own directory, then from the
+// absolute PATH entries; a copy in the current directory, or reached
+// through a relative PATH entry, is never taken.
+TEST_F(ExecTest, OwnDirectoryFirstThenPathNeverTheCurrentDirectory) {
+  for (const char* d : {"own", "bin", "cwd"}) std::filesystem::create_directory(Path(d));
+  Script("own/Zirkomat", "exit 0");
+  Script("bin/ZIRKOMAT", "exit 0");
+  Script("cwd/zirkomat", "exit 0");
+  const std::filesystem::path old_cwd = std::filesystem::current_path();
+  std::filesystem::current_path(Path("cwd"));
+  const std::string path = ":.:cwd:" + Path("bin");
+  const struct {
+    std::optional<std::string> own;
+    std::string path;
+    std::optional<std::string> found;
+  } cases[] = {
+      {Path("own"), path, Path("own") + "/Zirkomat"},
+      {std::nullopt, path, Path("bin") + "/ZIRKOMAT"},
+      {Path("cwd/nothing"), path, Path("bin") + "/ZIRKOMAT"},
+      {std::nullopt, ":.:cwd", std::nullopt},
+      {std::nullopt, "", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FindCommand("ZIRKOMAT", c.path.c_str(), c.own), c.found)
+        << "own " << c.own.value_or("(none)") << ", PATH " << c.path;
+  }
+  std::filesystem::current_path(old_cwd);
+}
+
 TEST_F(ExecTest, InterpreterRunsTheCommandWithItsWordsAsArguments) {
   Script("Zirkomat", "printf '[%s]' \"$@\" > '" + Path("args") + "'; exit 3");
   UsePath(dir_);
   std::vector<uint8_t> tail = Tail("/C ZIRKOMAT one  $HOME;two *");
-  pc::DosResult r = RunProgram("C:\\COMMAND.COM", tail);
+  pc::DosResult r = RunCommandInterpreter("C:\\COMMAND.COM", tail);
   ASSERT_TRUE(r.ok()) << r.error;
   EXPECT_EQ(r.value, 3);
   EXPECT_EQ(Read("args"), "[one][$HOME;two][*]");  // no shell saw the tail
@@ -66,17 +95,17 @@ TEST_F(ExecTest, InterpreterPathInAnyCaseAndSlashGluedToTheName) {
   Script("zirkomat", "echo ran > '" + Path("ran") + "'");
   UsePath(dir_);
   std::vector<uint8_t> tail = Tail("/cZIRKOMAT");
-  EXPECT_TRUE(RunProgram("c:\\command.com", tail).ok());
+  EXPECT_TRUE(RunCommandInterpreter("c:\\command.com", tail).ok());
   EXPECT_EQ(Read("ran"), "ran\n");
 }
 
 TEST_F(ExecTest, FailuresAreNotFound) {
   UsePath(dir_);
   std::vector<uint8_t> tail = Tail("/C ZIRKOMAT");
-  EXPECT_EQ(RunProgram("C:\\COMMAND.COM", tail).error, pc::kDosFileNotFound);
-  EXPECT_EQ(RunProgram("C:\\OTHER.COM", tail).error, pc::kDosFileNotFound);
-  EXPECT_EQ(RunProgram("C:\\COMMAND.COM", Tail("/K ZIRKOMAT")).error, pc::kDosFileNotFound);
-  EXPECT_TRUE(RunProgram("C:\\COMMAND.COM", Tail("/C")).ok());
+  EXPECT_EQ(RunCommandInterpreter("C:\\COMMAND.COM", tail).error, pc::kDosFileNotFound);
+  EXPECT_EQ(RunCommandInterpreter("C:\\OTHER.COM", tail).error, pc::kDosFileNotFound);
+  EXPECT_EQ(RunCommandInterpreter("C:\\COMMAND.COM", Tail("/K ZIRKOMAT")).error, pc::kDosFileNotFound);
+  EXPECT_TRUE(RunCommandInterpreter("C:\\COMMAND.COM", Tail("/C")).ok());
 }
 
 TEST_F(ExecTest, WaitIgnoresInterruptsAndTheChildGetsDefaultSignals) {
@@ -89,7 +118,7 @@ TEST_F(ExecTest, WaitIgnoresInterruptsAndTheChildGetsDefaultSignals) {
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   ::sigaction(SIGINT, &ignore, &old);
-  pc::DosResult r = RunProgram("C:\\COMMAND.COM", Tail("/C ZIRKOMAT"));
+  pc::DosResult r = RunCommandInterpreter("C:\\COMMAND.COM", Tail("/C ZIRKOMAT"));
   ::sigaction(SIGINT, &old, nullptr);
   ASSERT_TRUE(r.ok());
   EXPECT_EQ(r.value, 128 + SIGINT);

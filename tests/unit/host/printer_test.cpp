@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -92,6 +95,62 @@ TEST_F(PrinterTest, SpoolerRefusingTheJobFailsAWriteAndTheNextJobStartsAfresh) {
   CopyingSpooler("lp", "job");
   ASSERT_TRUE(printer.Write(Bytes("again\r\n\x0c")).ok());
   EXPECT_EQ(Read("job"), "again\r\n\x0c");
+}
+
+// Spoolers that fail a job in each way there is, each with a job that fits
+// into the pipe and one that does not: the printer reports each as not
+// ready within the time-out and a little more, and leaves no spooler
+// behind.
+TEST_F(PrinterTest, EveryWayASpoolerFailsAJobIsANotReadyPrinterInBoundedTime) {
+  constexpr int kTimeoutMs = 300;
+  const struct {
+    const char* what;
+    const char* script;
+  } spoolers[] = {
+      {"never reads", "trap '' TERM; exec sleep 30"},
+      {"reads everything, never ends", "trap '' TERM; cat > /dev/null; exec sleep 30"},
+      {"exits 1 at once", "exit 1"},
+      {"reads everything, exits 1", "cat > /dev/null; exit 1"},
+      {"reads 100 bytes, exits 0", "head -c 100 > /dev/null; exit 0"},
+      {"killed by a signal", "cat > /dev/null; kill -KILL $$"},
+  };
+  const size_t job_sizes[] = {2'000, 400'000};
+  for (const auto& spooler : spoolers) {
+    for (size_t size : job_sizes) {
+      const std::string what = std::string(spooler.what) + ", " + std::to_string(size) + " bytes";
+      Script("lp", spooler.script);
+      UsePath(dir_);
+      Printer printer(kTimeoutMs);
+      const std::string line = std::string(98, 'x') + "\r\n";
+      const auto start = std::chrono::steady_clock::now();
+      pc::DosResult r = pc::DosResult::Ok();
+      for (size_t sent = 0; sent < size && r.ok(); sent += line.size()) r = printer.Write(Bytes(line));
+      if (r.ok()) r = printer.Write(Bytes("\x0c"));
+      const auto took = std::chrono::steady_clock::now() - start;
+      ExpectNotReady(r, what.c_str());
+      EXPECT_FALSE(printer.JobOpen()) << what;
+      // Bounded: the time-out, the grace and room for a loaded machine.
+      EXPECT_LT(took, std::chrono::milliseconds(kTimeoutMs + kSpoolerGraceMs + 5000)) << what;
+    }
+  }
+  // Every spooler was reaped: this process has no child left.
+  EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
+}
+
+// A spooler that keeps taking bytes, more slowly than the time-out in
+// total, gets the whole job.
+TEST_F(PrinterTest, SlowSpoolerThatKeepsReadingIsNotCutOff) {
+  constexpr int kTimeoutMs = 1000;
+  // 16 KB at a time with a pause of 0.15 s: about 2 s for the job.
+  Script("lp", "total=0; while :; do n=$(head -c 16384 | wc -c); [ \"$n\" -eq 0 ] && break; "
+               "total=$((total + n)); sleep 0.15; done; echo $total > '" + Path("count") + "'");
+  UsePath(dir_);
+  Printer printer(kTimeoutMs);
+  const std::string line = std::string(1022, 'y') + "\r\n";
+  constexpr int kLines = 200;
+  for (int i = 0; i < kLines; ++i) ASSERT_TRUE(printer.Write(Bytes(line)).ok()) << "line " << i;
+  ASSERT_TRUE(printer.Write(Bytes("\x0c")).ok());
+  EXPECT_EQ(Read("count"), std::to_string(kLines * line.size() + 1) + "\n");
 }
 
 TEST(PrinterText, EveryByteIsItsGlyphButTheLayoutControls) {
