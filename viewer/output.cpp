@@ -64,11 +64,13 @@ LoopEntry Viewer::OutputDocument(uint16_t handle) {
     line_.bytes()[filled++] = 0x0A;
     flush();
   }
+  // The form feed ends the print job: a printer that refuses it, or the
+  // job it ends, rings as a failed write does.
   if (failed) {
     pc_.Bell();
     if (!to_printer) pc_.CloseHandle(handle);
   } else if (to_printer) {
-    pc_.PrintChar(0x0C);
+    if (!pc_.PrintChar(0x0C).ok()) pc_.Bell();
   } else if (!pc_.CloseHandle(handle).ok()) {
     pc_.Bell();
   }

@@ -263,9 +263,9 @@ DosResult Machine::CloseHandle(uint16_t handle) {
   return Critical(call(), call);
 }
 
-void Machine::PrintChar(uint8_t ch) {
+DosResult Machine::PrintChar(uint8_t ch) {
   auto call = [&] { return host_.PrinterWrite(std::span<const uint8_t>(&ch, 1)); };
-  Critical(call(), call);
+  return Critical(call(), call);
 }
 
 DosResult Machine::Exec(std::string_view path, std::span<const uint8_t> tail) {

@@ -132,7 +132,10 @@ class Machine {
   DosResult CreateFile(std::string_view name, uint8_t attr);    // 21h/3Ch
   DosResult WriteHandle(uint16_t handle, std::span<const uint8_t> bytes);  // 21h/40h
   DosResult CloseHandle(uint16_t handle);                   // 21h/3Eh
-  void PrintChar(uint8_t ch);                               // 21h/05h
+  // 21h/05h. DOS gives the caller no result; a printer that fails goes
+  // through the critical-error handler, and what came of that is returned
+  // so that a program can tell a refused print job.
+  DosResult PrintChar(uint8_t ch);
   DosResult Exec(std::string_view path, std::span<const uint8_t> tail);  // 21h/4Bh/00h
   [[noreturn]] void Exit(uint8_t code);                     // 21h/4Ch
 

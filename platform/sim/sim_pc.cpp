@@ -158,6 +158,9 @@ pc::DosResult SimPc::Close(uint16_t handle) {
 
 pc::DosResult SimPc::PrinterWrite(std::span<const uint8_t> bytes) {
   if (printer_offline) return pc::DosResult::Device(pc::kCritDriveNotReady);
+  if (printer_refuses_job && !bytes.empty() && bytes.back() == 0x0C) {
+    return pc::DosResult::Device(pc::kCritDriveNotReady);
+  }
   printed.insert(printed.end(), bytes.begin(), bytes.end());
   return pc::DosResult::Ok(static_cast<uint16_t>(bytes.size()));
 }

@@ -99,6 +99,9 @@ class SimPc final : public pc::Display, public pc::Keyboard, public pc::DosHost 
 
   // ---- printer
   bool printer_offline = false;
+  // The printer refuses a write that ends in a form feed: the spooler
+  // failed the job at its end.
+  bool printer_refuses_job = false;
   std::vector<uint8_t> printed;
 
   // ---- program start

@@ -31,6 +31,8 @@ class TerminalDisplay final : public pc::Display {
     session_.Suspend();
   }
   void Resume() override {
+    const std::string& reclaim = presenter_.ReclaimBytes();
+    WriteAll(out_fd_, reclaim.data(), reclaim.size());
     session_.Resume();
     presenter_.Forget();
   }

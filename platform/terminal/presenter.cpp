@@ -119,6 +119,9 @@ Presenter::Presenter(const Terminfo& terminfo, bool utf8)
   leave_ = sgr0.empty() ? std::string("\x1b[m") : sgr0;
   if (last_cell_ == LastCell::kMarginsOff) leave_ += smam;
   leave_ += show_.empty() ? std::string("\x1b[?25h") : show_;
+
+  reclaim_ = terminfo.String("rmcup") + terminfo.String("rmkx") + (sgr0.empty() ? std::string("\x1b[m") : sgr0) +
+             smam + (show_.empty() ? std::string("\x1b[?25h") : show_);
 }
 
 std::string Presenter::TakeOutput() {

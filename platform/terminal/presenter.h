@@ -78,6 +78,12 @@ class Presenter {
   // (attributes reset, margins back, cursor shown).
   const std::string& EnterBytes() const { return enter_; }
   const std::string& LeaveBytes() const { return leave_; }
+  // What takes the terminal back to its usual modes after another program
+  // had it, whatever that program left switched on: the normal screen, not
+  // the alternate one; the cursor keys and keypad in their normal mode;
+  // attributes reset; automatic margins on; the cursor shown. EnterBytes
+  // goes after it.
+  const std::string& ReclaimBytes() const { return reclaim_; }
 
   int Colours() const { return colours_; }
   bool Utf8() const { return utf8_; }
@@ -105,7 +111,7 @@ class Presenter {
   std::string hide_, show_;
   std::string erase_line_;
   std::string cr_, down_, forward1_;  // relative cursor moves
-  std::string enter_, leave_;
+  std::string enter_, leave_, reclaim_;
 
   // The last frame sent.
   bool valid_ = false;

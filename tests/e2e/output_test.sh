@@ -3,8 +3,9 @@
 # file in the working folder, byte for byte what mkdoc text gives; a
 # read-only file is left alone, with the bell), D (the job a fake spooler
 # receives, lp or else lpr, in UTF-8 with a form feed; the bell when there
-# is no spooler or it refuses the job), and M (a fake menu program found on PATH or in the
-# working folder, without regard to case, runs in the terminal's normal
+# is no spooler or it refuses the job), and M (a fake menu program found
+# beside the viewer or on PATH, never in the working folder, without
+# regard to case, runs in the terminal's normal
 # modes and the viewer comes back to the same screen in raw mode; without
 # one M only redraws). Nothing is printed for real: PATH holds only fakes.
 set -u
@@ -194,15 +195,48 @@ rm -f "$tmp/menu.ran"
 start menu-here env PATH="$tmp/empty" "$manual"
 make_menu "$(e2e_workdir)/ZirKomat"
 e2e_wait_for "Zle:0001" >/dev/null
-e2e_keys m
-check "M: ZirKomat in the working folder runs" e2e_wait_for "ZIRKOMAT-Menü, Ihre Wahl:"
-e2e_keys -l "x"
-e2e_keys Enter
-check "M: back from ZirKomat" e2e_wait_for "Zle:0001"
-check "M: ZirKomat ran" equals "$(cat "$tmp/menu.ran" 2>/dev/null)" "x"
+e2e_keys m PgDn
+check "M: a ZirKomat in the working folder is not run" e2e_wait_for "Zle:0023"
+check "M: ZirKomat did not run" equals "$(cat "$tmp/menu.ran" 2>/dev/null)" ""
 e2e_keys Escape
 e2e_wait_exit >/dev/null
 check "M: modes restored" e2e_stty_same
+e2e_cleanup
+
+# The distribution keeps the menu program beside the viewer: found there
+# first, before PATH and in any case. It leaves the terminal in modes of
+# its own (the alternate screen, application cursor keys, no wrap, the
+# cursor hidden); the viewer takes its own back.
+mkdir "$tmp/dist"
+cp "$manual" "$tmp/dist/manual"
+cat >"$tmp/dist/ZIRKOMAT" <<EOF
+#!/bin/sh
+echo beside >"$tmp/menu.ran"
+printf '\\033[?1049h\\033[?1h\\033[?7l\\033[?25l\\033[2J\\033[Hmenu beside'
+read answer
+exit 0
+EOF
+chmod +x "$tmp/dist/ZIRKOMAT"
+pane_flag() { _e2e_tmux display-message -p -t "$E2E_SESSION" "#{$1}"; }
+start menu-beside env PATH="$tmp/menu:$tmp/empty" "$tmp/dist/manual"
+e2e_wait_for "Zle:0001" >/dev/null
+screen_before=$(e2e_screen)
+e2e_keys M
+check "M: the menu program beside the viewer runs" e2e_wait_for "menu beside"
+check "M: it switched to the alternate screen" equals "$(pane_flag alternate_on)" 1
+e2e_keys Enter
+check "M: back from the menu beside the viewer" e2e_wait_for "Zle:0001"
+check "M: the one beside the viewer ran, not the one on PATH" equals "$(cat "$tmp/menu.ran" 2>/dev/null)" "beside"
+check "M: the normal screen again" equals "$(pane_flag alternate_on)" 0
+check "M: normal cursor keys again" equals "$(pane_flag keypad_cursor_flag)" 0
+check "M: the same screen as before" equals "$(e2e_screen)" "$screen_before"
+check "M: the cursor at the start of the status row" e2e_wait_cursor 24 0
+e2e_keys Escape
+check "M beside: Esc ends with 0" equals "$(e2e_wait_exit)" 0
+check "M beside: the cursor shows" e2e_wait_cursor_shown
+check "M beside: wrap on" equals "$(pane_flag wrap_flag)" 1
+check "M beside: modes restored" e2e_stty_same
+check "M beside: the last screen stays on the normal screen" contains "$(e2e_row 0)" "Handbuch"
 e2e_cleanup
 
 start no-menu env PATH="$tmp/empty" "$manual"

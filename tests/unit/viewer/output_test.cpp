@@ -142,6 +142,17 @@ TEST(Print, AnOfflinePrinterRingsOnceWithoutFormFeed) {
   EXPECT_EQ(rig.v.OutputMode(), 0xFF);
 }
 
+TEST(Print, AJobRefusedAtItsEndRingsOnce) {
+  ViewerRig rig(kSample);
+  rig.sim.printer_refuses_job = true;
+  EXPECT_EQ(rig.Press(Char('d')), LoopEntry::FullRedraw);
+  EXPECT_EQ(rig.Bells(), 1);
+  const std::string lines = "~#IInhalt\r\nEin ~70Wort~07 in Farbe\r\n" + std::string(60, ' ') +
+                            "Wort\r\n\r\na\tb\r\n~#3Kapitel\r\n";
+  EXPECT_EQ(Bytes(rig.sim.printed), lines);  // every line went out, the form feed was refused
+  EXPECT_EQ(rig.v.OutputMode(), 0xFF);
+}
+
 TEST(WriteOut, StatusRowWhileWriting) {
   // The create comes after the fill; a failing one leaves the row as the
   // lines would have found it, until the loop entry redraws.
