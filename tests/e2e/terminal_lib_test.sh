@@ -74,15 +74,17 @@ check "modes restored after Ctrl-C" e2e_stty_same
 e2e_cleanup
 
 # ---- a started program gets the terminal in its normal modes
-e2e_start exec "$probe"
-cat >"$(e2e_workdir)/ProbeCmd" <<'EOF'
+# The command comes from PATH (never from the working folder).
+cmd_dir=$(mktemp -d "${TMPDIR:-/tmp}/terminal_lib_cmd.XXXXXX") || exit 1
+cat >"$cmd_dir/ProbeCmd" <<'EOF'
 #!/bin/sh
 printf 'child asks: '
 read answer
 [ "$answer" = "yes" ] && exit 5
 exit 1
 EOF
-chmod +x "$(e2e_workdir)/ProbeCmd"
+chmod +x "$cmd_dir/ProbeCmd"
+e2e_start exec env PATH="$cmd_dir:$PATH" "$probe"
 e2e_wait_for "terminal probe" >/dev/null
 e2e_keys e
 check "child runs" e2e_wait_for "child asks:"
@@ -97,6 +99,7 @@ e2e_keys Escape
 e2e_wait_exit >/dev/null
 check "modes restored after a started program" e2e_stty_same
 e2e_cleanup
+rm -rf "$cmd_dir"
 
 # ---- resize, stop and continue, signals
 e2e_start resize "$probe"
