@@ -1,0 +1,224 @@
+"""A program on a pseudo-terminal, and the measured sessions run on it."""
+
+import fcntl
+import os
+import select
+import signal
+import statistics
+import struct
+import termios
+import time
+
+from .programs import rows_match
+from .screen import COLS, ROWS, Screen
+from .texts import SEARCH_WORD
+
+QUIET_S = 0.03        # output must rest this long before a step is judged
+STEP_TIMEOUT_S = 30.0
+PGDN_PRESSES = 5      # PgDn presses per run, from the top: their median time, mean bytes
+
+
+class StepTimeout(Exception):
+    pass
+
+
+class Session:
+    def __init__(self, argv, cwd, env):
+        self.screen = Screen()
+        master, slave = os.openpty()   # both close on exec
+        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLS, 0, 0))
+        if os.getcwd() != cwd:
+            os.chdir(cwd)
+        # posix_spawn (a vfork) rather than fork: the harness's own start-up
+        # cost stays small. The child is a session leader without a terminal,
+        # so opening the pseudo-terminal's slave makes it its controlling one.
+        actions = [(os.POSIX_SPAWN_OPEN, 0, os.ttyname(slave), os.O_RDWR, 0),
+                   (os.POSIX_SPAWN_DUP2, 0, 1),
+                   (os.POSIX_SPAWN_DUP2, 0, 2)]
+        self.t_spawn = time.perf_counter()
+        self.pid = os.posix_spawnp(argv[0], argv, env, setsid=True, file_actions=actions)
+        os.close(slave)
+        self.fd = master
+        self.eof = False
+        self.status = None
+
+    def send(self, data):
+        t = time.perf_counter()
+        os.write(self.fd, data)
+        return t
+
+    def until(self, predicate, t0, what, early=None):
+        """Reads until the screen fulfils predicate and the output rests.
+
+        Returns (seconds from t0 to the chunk that completed the screen,
+        bytes written from t0 until the output rested). When early is given,
+        self.early is the seconds until the screen first fulfilled it."""
+        chunks = []
+        done_at = None
+        early_at = None
+        total = 0
+        deadline = t0 + STEP_TIMEOUT_S
+        while True:
+            ready, _, _ = select.select([self.fd], [], [], QUIET_S)
+            if ready:
+                try:
+                    data = os.read(self.fd, 65536)
+                except OSError:
+                    data = b""
+                if data:
+                    chunks.append((time.perf_counter(), data))
+                    continue
+                self.eof = True
+            # The output rests (or ended): judge what came so far.
+            for stamp, data in chunks:
+                total += len(data)
+                self.screen.feed(data)
+                if early is not None and early_at is None and early(self.screen):
+                    early_at = stamp
+                if done_at is None and predicate(self.screen):
+                    done_at = stamp
+            chunks = []
+            if done_at is not None:
+                self.early = None if early_at is None else early_at - t0
+                return done_at - t0, total
+            if self.eof or time.perf_counter() > deadline:
+                raise StepTimeout("%s: %s\n%s" % (what, "the program ended" if self.eof else "timed out",
+                                                  self.screen.dump()))
+
+    def memory_kib(self):
+        """VmHWM (the peak resident size) and RssAnon (private memory now)."""
+        found = {}
+        try:
+            with open("/proc/%d/status" % self.pid) as f:
+                for line in f:
+                    key = line.split(":")[0]
+                    if key in ("VmHWM", "RssAnon"):
+                        found[key] = int(line.split()[1])
+        except OSError:
+            pass
+        return found.get("VmHWM"), found.get("RssAnon")
+
+    def quit(self, key, grace_s=5.0):
+        """Sends the quit key, drains the output and reaps the program.
+        Returns True when it ended by itself."""
+        try:
+            os.write(self.fd, key)
+        except OSError:
+            pass
+        deadline = time.perf_counter() + grace_s
+        clean = False
+        while True:
+            pid, status = os.waitpid(self.pid, os.WNOHANG)
+            if pid:
+                self.status = status
+                clean = True
+                break
+            if time.perf_counter() > deadline:
+                os.kill(self.pid, signal.SIGKILL)
+                _, self.status = os.waitpid(self.pid, 0)
+                break
+            ready, _, _ = select.select([self.fd], [], [], 0.01)
+            if ready:
+                try:
+                    os.read(self.fd, 65536)
+                except OSError:
+                    pass
+        os.close(self.fd)
+        return clean and os.WIFEXITED(self.status) and os.WEXITSTATUS(self.status) == 0
+
+    def kill(self):
+        try:
+            os.kill(self.pid, signal.SIGKILL)
+            os.waitpid(self.pid, 0)
+        except OSError:
+            pass
+        try:
+            os.close(self.fd)
+        except OSError:
+            pass
+
+
+def child_env():
+    env = {k: v for k, v in os.environ.items()
+           if k not in ("LESS", "LESSOPEN", "LESSCLOSE", "LESSKEY", "LESSCHARSET", "MOST_INITFILE",
+                        "LINES", "COLUMNS", "LC_ALL", "LC_CTYPE")}
+    env.update(TERM="xterm-256color", LANG="C.UTF-8", LESSHISTFILE="-")
+    return env
+
+
+def nav_session(prog, text, cwd, env):
+    """Start-up, PgDn, End, then the peak memory before quitting."""
+    s = Session(prog.argv(text), cwd, env)
+    try:
+        r = {}
+        first = prog.start(text)
+        text_rows = first[:-1]   # all but the status or prompt row
+        r["start"], r["start_bytes"] = s.until(lambda sc: rows_match(sc, first), s.t_spawn,
+                                               "%s start-up on %s" % (prog.name, text.name),
+                                               early=lambda sc: rows_match(sc, text_rows))
+        r["start_text"] = s.early
+        times, sizes = [], []
+        for k in range(1, PGDN_PRESSES + 1):
+            key, exp = prog.pgdn(text, k)
+            t, size = s.until(lambda sc: rows_match(sc, exp), s.send(key),
+                              "%s PgDn %d on %s" % (prog.name, k, text.name))
+            times.append(t)
+            sizes.append(size)
+        r["pgdn"] = statistics.median(times)
+        r["pgdn_bytes"] = sum(sizes) / len(sizes)
+        # End runs from the page the presses left.
+        key, exp = prog.end(text)
+        r["end"], r["end_bytes"] = s.until(lambda sc: rows_match(sc, exp), s.send(key),
+                                           "%s End on %s" % (prog.name, text.name))
+        r["mem"], r["anon"] = s.memory_kib()
+    except BaseException:
+        s.kill()
+        raise
+    r["clean_exit"] = s.quit(prog.quit_key)
+    return r
+
+
+def search_session(prog, text, cwd, env):
+    s = Session(prog.argv(text), cwd, env)
+    try:
+        r = {}
+        s.until(lambda sc: rows_match(sc, prog.start(text)), s.t_spawn, "%s start-up" % prog.name)
+        keys, enter, exp = prog.search(text, SEARCH_WORD)
+        for key, shown in keys:
+            s.until(lambda sc: rows_match(sc, shown), s.send(key), "%s search prompt" % prog.name)
+        r["search"], r["search_bytes"] = s.until(lambda sc: rows_match(sc, exp), s.send(enter),
+                                                 "%s search on %s" % (prog.name, text.name))
+        r["search_mem"], r["search_anon"] = s.memory_kib()
+    except BaseException:
+        s.kill()
+        raise
+    r["clean_exit"] = s.quit(prog.quit_key)
+    return r
+
+
+def spawn_floor(cwd, env):
+    """What the harness itself costs to start a program: spawning a trivial
+    one until its output shows."""
+    s = Session(["printf", "ready"], cwd, env)
+    spawn, _ = s.until(lambda sc: sc.text(0) == "ready", s.t_spawn, "printf")
+    s.quit(b"")
+    return spawn
+
+
+def grep_time(path, env):
+    """`grep -c WORD FILE`, spawned as the viewers are, until it has ended."""
+    rfd, wfd = os.pipe()
+    t0 = time.perf_counter()
+    pid = os.posix_spawnp("grep", ["grep", "-c", SEARCH_WORD, path], env,
+                          file_actions=[(os.POSIX_SPAWN_DUP2, wfd, 1)])
+    os.close(wfd)
+    out = b""
+    while True:
+        data = os.read(rfd, 4096)
+        if not data:
+            break
+        out += data
+    os.waitpid(pid, 0)
+    t = time.perf_counter() - t0
+    os.close(rfd)
+    return t, out.decode().strip()
