@@ -58,7 +58,7 @@ done
 # usage mistakes exit with 2, failures with 1
 "$mkdoc" > /dev/null 2>&1; [ $? -eq 2 ] || fail "no arguments should exit with 2"
 "$mkdoc" frobnicate > /dev/null 2>&1; [ $? -eq 2 ] || fail "an unknown command should exit with 2"
-"$mkdoc" encode "$tmp/doc.txt" > /dev/null 2>&1; [ $? -eq 2 ] || fail "encode without -o should exit with 2"
+"$mkdoc" attach "$tmp/doc.bin" > /dev/null 2>&1; [ $? -eq 2 ] || fail "attach without -o should exit with 2"
 "$mkdoc" --help | grep -q '^usage: mkdoc' || fail "--help should print the usage"
 
 printf 'gut\nnicht € gut\n' > "$tmp/bad.txt"

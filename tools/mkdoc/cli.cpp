@@ -1,6 +1,9 @@
 #include "tools/mkdoc/cli.h"
 
 #include <array>
+#include <getopt.h>
+#include <istream>
+#include <sstream>
 #include <limits.h>
 #include <optional>
 #include <ostream>
@@ -22,13 +25,13 @@ namespace mkdoc {
 namespace {
 
 constexpr std::string_view kUsage =
-    "usage: mkdoc encode SOURCE -o DOCUMENT\n"
+    "usage: mkdoc encode SOURCE [-o DOCUMENT]\n"
     "       mkdoc attach DOCUMENT -o PROGRAM [--viewer VIEWER] [--force] [--keep-debug]\n"
     "       mkdoc build SOURCE -o PROGRAM [--viewer VIEWER] [--keep-debug]\n"
-    "       mkdoc extract PROGRAM -o DOCUMENT\n"
-    "       mkdoc text DOCUMENT|PROGRAM [--raw]\n"
+    "       mkdoc extract PROGRAM [-o DOCUMENT]\n"
+    "       mkdoc text DOCUMENT|PROGRAM [-o FILE] [--raw] [--utf8]\n"
     "       mkdoc info DOCUMENT|PROGRAM\n"
-    "       mkdoc --help\n";
+    "       mkdoc --help | --version\n";
 
 constexpr std::string_view kHelp =
     "\n"
@@ -40,45 +43,71 @@ constexpr std::string_view kHelp =
     "           rules on runs and \"~\", is refused unless --force is given\n"
     "  build    encode and attach in one step\n"
     "  extract  the document attached to a program, byte for byte\n"
-    "  text     to standard output, the text as write-out writes it (every line\n"
-    "           ending CR LF): markup removed as T does, or kept with --raw as\n"
-    "           Alt-T and the printer get it\n"
+    "  text     the text as write-out writes it (code page 437, every line ending\n"
+    "           CR LF): markup removed as T does, or kept with --raw as Alt-T and\n"
+    "           the printer get it; with --utf8, and always on a terminal, in\n"
+    "           UTF-8 with LF line ends\n"
     "  info     the header fields, the figures and the checks of a document\n"
     "\n"
-    "VIEWER defaults to the file \"viewer\" beside mkdoc. attach and build take\n"
-    "the viewer's copy without symbols and debug information, as strip leaves a\n"
-    "program (through objcopy when the viewer carries any), unless --keep-debug is\n"
-    "given. The document follows the program's image, so strip on a program\n"
-    "removes its document: strip first, then attach. A DOCUMENT|PROGRAM that\n"
+    "Options:\n"
+    "  -o, --output=FILE  where the result goes; \"-\" is standard output, which is\n"
+    "                     also where encode, extract and text write without -o\n"
+    "  --viewer=VIEWER    the viewer to attach to (default: \"viewer\" beside mkdoc)\n"
+    "  --force            attach a document that fails the checks\n"
+    "  --keep-debug       attach to the viewer with its symbols and debug information\n"
+    "  --raw              text: keep the markup\n"
+    "  --utf8             text: UTF-8 with LF line ends\n"
+    "  -h, --help         this text;  --version  the version\n"
+    "\n"
+    "attach and build take the viewer's copy without symbols and debug information,\n"
+    "as strip leaves a program (through objcopy when the viewer carries any), unless\n"
+    "--keep-debug is given. The document follows the program's image, so strip on a\n"
+    "program removes its document: strip first, then attach.\n"
+    "\"-\" as SOURCE, DOCUMENT or PROGRAM is standard input. A DOCUMENT|PROGRAM that\n"
     "ends with an attachment trailer is a program, and its document is used.\n"
+    "An output that exists and is no regular file (a device, a FIFO) is written in\n"
+    "place; a symbolic link is followed and its target replaced; a regular file is\n"
+    "replaced only once the new one is whole. Document and program bytes are never\n"
+    "written to a terminal.\n"
     "Exit status: 0 done, 1 failed, 2 usage error.\n";
 
 constexpr uint8_t kModeWriteOut = 0x54;  // the character code of T
 
+// The name messages give standard input by.
+constexpr std::string_view kStdinName = "standard input";
+
 enum class Command { kEncode, kAttach, kBuild, kExtract, kText, kInfo };
+
+// Which output a command has.
+enum class Output {
+  kNone,      // writes its report to standard output only
+  kOptional,  // -o FILE, or standard output without it
+  kRequired,  // -o FILE is needed
+};
 
 struct CommandInfo {
   std::string_view name;
   Command command;
   std::string_view input;   // what the one argument is
-  std::string_view output;  // what -o names, empty when -o does not apply
-  bool viewer, force, raw;  // the options it takes; --keep-debug goes with --viewer
+  std::string_view output;  // what -o names
+  Output output_kind;
+  bool viewer, force, text;  // the options it takes: --viewer and --keep-debug, --force, --raw and --utf8
 };
 
 constexpr std::array<CommandInfo, 6> kCommands = {{
-    {"encode", Command::kEncode, "SOURCE", "DOCUMENT", false, false, false},
-    {"attach", Command::kAttach, "DOCUMENT", "PROGRAM", true, true, false},
-    {"build", Command::kBuild, "SOURCE", "PROGRAM", true, false, false},
-    {"extract", Command::kExtract, "PROGRAM", "DOCUMENT", false, false, false},
-    {"text", Command::kText, "DOCUMENT|PROGRAM", "", false, false, true},
-    {"info", Command::kInfo, "DOCUMENT|PROGRAM", "", false, false, false},
+    {"encode", Command::kEncode, "SOURCE", "DOCUMENT", Output::kOptional, false, false, false},
+    {"attach", Command::kAttach, "DOCUMENT", "PROGRAM", Output::kRequired, true, true, false},
+    {"build", Command::kBuild, "SOURCE", "PROGRAM", Output::kRequired, true, false, false},
+    {"extract", Command::kExtract, "PROGRAM", "DOCUMENT", Output::kOptional, false, false, false},
+    {"text", Command::kText, "DOCUMENT|PROGRAM", "FILE", Output::kOptional, false, false, true},
+    {"info", Command::kInfo, "DOCUMENT|PROGRAM", "", Output::kNone, false, false, false},
 }};
 
 struct Arguments {
   const CommandInfo* command = nullptr;
   std::string input;
   std::optional<std::string> output, viewer;
-  bool force = false, raw = false, help = false, keep_debug = false;
+  bool force = false, raw = false, utf8 = false, help = false, version = false, keep_debug = false;
 };
 
 class UsageError : public Error {
@@ -86,12 +115,42 @@ class UsageError : public Error {
   using Error::Error;
 };
 
+// The long options' codes that have no short form.
+enum : int { kOptViewer = 0x100, kOptForce, kOptRaw, kOptUtf8, kOptVersion, kOptKeepDebug };
+
+constexpr std::array<option, 9> kLongOptions = {{
+    {"output", required_argument, nullptr, 'o'},
+    {"viewer", required_argument, nullptr, kOptViewer},
+    {"force", no_argument, nullptr, kOptForce},
+    {"keep-debug", no_argument, nullptr, kOptKeepDebug},
+    {"raw", no_argument, nullptr, kOptRaw},
+    {"utf8", no_argument, nullptr, kOptUtf8},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, kOptVersion},
+    {nullptr, 0, nullptr, 0},
+}};
+
+// The name of the long option with `code`, "--name".
+std::string LongName(int code) {
+  for (const option& o : kLongOptions) {
+    if (o.name != nullptr && o.val == code) return std::string("--") + o.name;
+  }
+  return "-" + std::string(1, static_cast<char>(code));
+}
+
+// Options through the C library's getopt_long: -o F, -oF, --output F,
+// --output=F, unique prefixes of the long names, "--" ending the options,
+// and options before or after the argument.
 Arguments Parse(const std::vector<std::string>& args) {
   Arguments a;
   if (args.empty()) throw UsageError("no command given");
   const std::string& name = args[0];
   if (name == "--help" || name == "-h" || name == "help") {
     a.help = true;
+    return a;
+  }
+  if (name == "--version") {
+    a.version = true;
     return a;
   }
   for (const CommandInfo& c : kCommands) {
@@ -101,52 +160,72 @@ Arguments Parse(const std::vector<std::string>& args) {
   const CommandInfo& c = *a.command;
   const std::string cmd(c.name);
 
-  std::vector<std::string> positional;
-  bool options_end = false;
-  auto value = [&](size_t& i, const std::string& option, std::optional<std::string>& slot) {
+  // getopt_long reorders its argv: it gets copies, the command as argv[0].
+  std::vector<std::string> copies(args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& s : copies) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  const int argc = static_cast<int>(copies.size());
+
+  auto value = [&](const std::string& option, std::optional<std::string>& slot) {
     if (slot) throw UsageError(option + " given twice");
-    std::string v;
-    if (args[i].size() > option.size()) {
-      v = args[i].substr(option.size() + 1);  // --option=VALUE
-    } else {
-      if (i + 1 >= args.size()) throw UsageError(option + " needs a file name");
-      v = args[++i];
-    }
-    if (v.empty()) throw UsageError(option + " needs a file name");
-    slot = v;
+    if (*optarg == '\0') throw UsageError(option + " needs a file name");
+    slot = optarg;
   };
-  for (size_t i = 1; i < args.size(); ++i) {
-    const std::string& s = args[i];
-    if (options_end || s == "-" || s.empty() || s[0] != '-') {
-      positional.push_back(s);
-    } else if (s == "--") {
-      options_end = true;
-    } else if (s == "--help" || s == "-h") {
-      a.help = true;
-    } else if (s == "-o") {
-      if (c.output.empty()) throw UsageError(cmd + " writes to standard output and takes no -o");
-      value(i, "-o", a.output);
-    } else if (s == "--viewer" || s.starts_with("--viewer=")) {
-      if (!c.viewer) throw UsageError(cmd + " takes no --viewer");
-      value(i, "--viewer", a.viewer);
-    } else if (s == "--keep-debug") {
-      if (!c.viewer) throw UsageError(cmd + " takes no --keep-debug");
-      a.keep_debug = true;
-    } else if (s == "--force") {
-      if (!c.force) throw UsageError(cmd + " takes no --force");
-      a.force = true;
-    } else if (s == "--raw") {
-      if (!c.raw) throw UsageError(cmd + " takes no --raw");
-      a.raw = true;
-    } else {
-      throw UsageError("unknown option \"" + s + "\" for " + cmd);
+  optind = 0;  // a fresh scan, also when a test runs many
+  opterr = 0;
+  for (;;) {
+    int index = -1;
+    const int opt = getopt_long(argc, argv.data(), ":ho:", kLongOptions.data(), &index);
+    if (opt == -1) break;
+    const std::string shown = (optind - 1 >= 1 && optind - 1 < argc) ? argv[static_cast<size_t>(optind - 1)] : "";
+    switch (opt) {
+      case 'h':
+        a.help = true;
+        break;
+      case kOptVersion:
+        a.version = true;
+        break;
+      case 'o':
+        if (c.output_kind == Output::kNone) throw UsageError(cmd + " writes to standard output and takes no -o");
+        value("-o", a.output);
+        break;
+      case kOptViewer:
+        if (!c.viewer) throw UsageError(cmd + " takes no --viewer");
+        value("--viewer", a.viewer);
+        break;
+      case kOptKeepDebug:
+        if (!c.viewer) throw UsageError(cmd + " takes no --keep-debug");
+        a.keep_debug = true;
+        break;
+      case kOptForce:
+        if (!c.force) throw UsageError(cmd + " takes no --force");
+        a.force = true;
+        break;
+      case kOptRaw:
+        if (!c.text) throw UsageError(cmd + " takes no --raw");
+        a.raw = true;
+        break;
+      case kOptUtf8:
+        if (!c.text) throw UsageError(cmd + " takes no --utf8");
+        a.utf8 = true;
+        break;
+      case ':':
+        throw UsageError((optopt != 0 ? LongName(optopt) : shown) + " needs a file name");
+      default:
+        if (optopt != 0 && optopt < 0x100) {
+          throw UsageError("unknown option \"-" + std::string(1, static_cast<char>(optopt)) + "\" for " + cmd);
+        }
+        throw UsageError("unknown option \"" + shown + "\" for " + cmd);
     }
   }
-  if (a.help) return a;
+  if (a.help || a.version) return a;
+  const std::vector<std::string> positional(argv.begin() + optind, argv.begin() + argc);
   if (positional.empty()) throw UsageError(cmd + " needs " + std::string(c.input));
   if (positional.size() > 1) throw UsageError(cmd + " takes one " + std::string(c.input) + ", not also \"" + positional[1] + "\"");
   a.input = positional[0];
-  if (!c.output.empty() && !a.output) throw UsageError(cmd + " needs -o " + std::string(c.output));
+  if (a.input.empty()) throw UsageError(cmd + " needs " + std::string(c.input) + ", not an empty name");
+  if (c.output_kind == Output::kRequired && !a.output) throw UsageError(cmd + " needs -o " + std::string(c.output));
   return a;
 }
 
@@ -160,20 +239,63 @@ std::string ViewerBesideSelf() {
   return (slash == std::string::npos ? std::string(".") : self.substr(0, slash)) + "/viewer";
 }
 
+// Where a command reads and writes besides its files.
+struct Console {
+  std::istream& in;
+  std::ostream& out;
+  std::ostream& err;
+  bool out_is_terminal;
+};
+
+// The name messages give an input by.
+std::string InputName(const std::string& path) { return path == "-" ? std::string(kStdinName) : path; }
+
+// A whole input: the file, or standard input for "-".
+std::vector<uint8_t> ReadInput(const std::string& path, std::istream& in) {
+  if (path != "-") return ReadFile(path);
+  std::vector<uint8_t> bytes;
+  char buf[1 << 16];
+  while (in) {
+    in.read(buf, sizeof buf);
+    bytes.insert(bytes.end(), buf, buf + in.gcount());
+  }
+  if (in.bad()) throw Error("cannot read standard input");
+  return bytes;
+}
+
+bool ToStandardOutput(const Arguments& a) { return !a.output || *a.output == "-"; }
+
+void WriteStandardOutput(std::ostream& out, std::span<const uint8_t> bytes) {
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.flush();
+  if (!out) throw Error("cannot write to standard output");
+}
+
+// Document or program bytes to the output; never to a terminal.
+void WriteBinary(const Arguments& a, const Console& io, std::span<const uint8_t> bytes, mode_t mode) {
+  if (ToStandardOutput(a)) {
+    WriteStandardOutput(io.out, bytes);  // a terminal is refused before the command runs
+    return;
+  }
+  OutputFile file(*a.output, mode);
+  if (file.IsTerminal()) throw Error("cannot write " + *a.output + ": it is a terminal, and document bytes are no text for it");
+  file.Write(bytes);
+}
+
 // The program made of the viewer and the document bytes, written to `output`.
-void Attach(std::span<const uint8_t> document, const Arguments& a, std::ostream& err) {
+void Attach(std::span<const uint8_t> document, const Arguments& a, const Console& io) {
   const std::string viewer_path = a.viewer ? *a.viewer : ViewerBesideSelf();
-  const std::vector<uint8_t> viewer = ReadFile(viewer_path);
-  if (viewer.empty()) throw Error(viewer_path + " is empty; it is no viewer");
+  const std::vector<uint8_t> viewer = ReadInput(viewer_path, io.in);
+  if (viewer.empty()) throw Error(InputName(viewer_path) + " is empty; it is no viewer");
   if (const auto old = viewer::FindAttachedDocument(viewer)) {
-    err << "mkdoc: note: " << viewer_path << " already carries a document (" << old->size()
-        << " bytes); the new one replaces it\n";
+    io.err << "mkdoc: note: " << InputName(viewer_path) << " already carries a document (" << old->size()
+           << " bytes); the new one replaces it\n";
   }
   const std::span<const uint8_t> image = StripDocument(viewer);
   if (!a.keep_debug && CarriesDebugInfo(image)) {
-    WriteFile(*a.output, AttachDocument(StripDebugInfo(image, viewer_path), document), 0755);
+    WriteBinary(a, io, AttachDocument(StripDebugInfo(image, viewer_path), document), 0755);
   } else {
-    WriteFile(*a.output, AttachDocument(image, document), 0755);
+    WriteBinary(a, io, AttachDocument(image, document), 0755);
   }
 }
 
@@ -184,79 +306,90 @@ std::string JoinProblems(const std::vector<std::string>& problems) {
 }
 
 // A DOCUMENT|PROGRAM argument's document, at least a header long.
-DocumentSource ReadableDocument(const std::string& path, const std::vector<uint8_t>& file) {
+DocumentSource ReadableDocument(const std::string& name, const std::vector<uint8_t>& file) {
   const DocumentSource d = LocateDocument(file);
   if (d.bytes.size() < viewer::kTextOffset) {
-    throw Error(path + (d.attached ? ": the attached document" : "") + " is " + std::to_string(d.bytes.size()) +
+    throw Error(name + (d.attached ? ": the attached document" : "") + " is " + std::to_string(d.bytes.size()) +
                 " bytes long, too short for a document (its header and line count take " +
                 std::to_string(viewer::kTextOffset) + ")");
   }
   return d;
 }
 
-int Run(const Arguments& a, std::ostream& out, std::ostream& err) {
+Source ReadSource(const std::string& path, std::istream& in) {
+  return ParseSource(ReadInput(path, in), path == "-" ? "<stdin>" : path);
+}
+
+int Run(const Arguments& a, const Console& io) {
+  const std::string input = InputName(a.input);
   switch (a.command->command) {
     case Command::kEncode: {
-      const Source source = ParseSource(ReadFile(a.input), a.input);
-      WriteFile(*a.output, EncodeDocument(source), DefaultFileMode());
+      const Source source = ReadSource(a.input, io.in);
+      WriteBinary(a, io, EncodeDocument(source), DefaultFileMode());
       return kExitOk;
     }
     case Command::kBuild: {
-      const Source source = ParseSource(ReadFile(a.input), a.input);
+      const Source source = ReadSource(a.input, io.in);
       const std::vector<uint8_t> document = EncodeDocument(source);
       const auto problems = AttachProblems(viewer::Document(document));
       if (!problems.empty()) throw Error("internal error: the encoded document fails its checks: " + JoinProblems(problems));
-      Attach(document, a, err);
+      Attach(document, a, io);
       return kExitOk;
     }
     case Command::kAttach: {
-      const std::vector<uint8_t> document = ReadFile(a.input);
+      const std::vector<uint8_t> document = ReadInput(a.input, io.in);
       if (viewer::FindAttachedDocument(document)) {
-        throw Error(a.input + " is a program with a document attached, not a document; "
+        throw Error(input + " is a program with a document attached, not a document; "
                     "take its document out with mkdoc extract");
       }
       const auto problems = AttachProblems(viewer::Document(document));
       if (!problems.empty()) {
         if (!a.force) {
-          throw Error(a.input + " is no document the viewer can rely on: " + JoinProblems(problems) +
+          throw Error(input + " is no document the viewer can rely on: " + JoinProblems(problems) +
                       " (--force attaches it anyway)");
         }
-        err << "mkdoc: warning: attaching " << a.input << " anyway: " << JoinProblems(problems) << "\n";
+        io.err << "mkdoc: warning: attaching " << input << " anyway: " << JoinProblems(problems) << "\n";
       }
-      Attach(document, a, err);
+      Attach(document, a, io);
       return kExitOk;
     }
     case Command::kExtract: {
-      const std::vector<uint8_t> file = ReadFile(a.input);
+      const std::vector<uint8_t> file = ReadInput(a.input, io.in);
       const auto document = viewer::FindAttachedDocument(file);
-      if (!document) throw Error(a.input + " carries no attached document (it does not end with a valid trailer)");
-      WriteFile(*a.output, *document, DefaultFileMode());
+      if (!document) throw Error(input + " carries no attached document (it does not end with a valid trailer)");
+      WriteBinary(a, io, *document, DefaultFileMode());
       return kExitOk;
     }
     case Command::kText: {
-      const std::vector<uint8_t> file = ReadFile(a.input);
-      const DocumentSource d = ReadableDocument(a.input, file);
+      const std::vector<uint8_t> file = ReadInput(a.input, io.in);
+      const DocumentSource d = ReadableDocument(input, file);
       const viewer::Document doc(d.bytes);
       const Structure s = CheckStructure(doc);
-      if (!s.ok) err << "mkdoc: warning: " << a.input << ": " << s.problem << "\n";
-      const std::vector<uint8_t> text = PlainText(doc, a.raw ? viewer::kModeRaw : kModeWriteOut);
-      out.write(reinterpret_cast<const char*>(text.data()), static_cast<std::streamsize>(text.size()));
-      out.flush();
-      if (!out) throw Error("cannot write the text to standard output");
+      if (!s.ok) io.err << "mkdoc: warning: " << input << ": " << s.problem << "\n";
+      const uint8_t mode = a.raw ? viewer::kModeRaw : kModeWriteOut;
+      // A terminal gets glyphs, never the document's bytes.
+      if (ToStandardOutput(a)) {
+        const bool utf8 = a.utf8 || io.out_is_terminal;
+        WriteStandardOutput(io.out, utf8 ? PlainTextUtf8(doc, mode) : PlainText(doc, mode));
+        return kExitOk;
+      }
+      OutputFile out(*a.output, DefaultFileMode());
+      const bool utf8 = a.utf8 || out.IsTerminal();
+      out.Write(utf8 ? PlainTextUtf8(doc, mode) : PlainText(doc, mode));
       return kExitOk;
     }
     case Command::kInfo: {
-      const std::vector<uint8_t> file = ReadFile(a.input);
-      const DocumentSource d = ReadableDocument(a.input, file);
+      const std::vector<uint8_t> file = ReadInput(a.input, io.in);
+      const DocumentSource d = ReadableDocument(input, file);
       const std::string what =
-          d.attached ? "program: " + a.input + ", document attached at byte " + std::to_string(d.offset) +
+          d.attached ? "program: " + input + ", document attached at byte " + std::to_string(d.offset) +
                            "\nthe document follows the program's image: strip removes it, so strip first, "
                            "then attach\nviewer: " +
                            (CarriesDebugInfo(file) ? "with symbols or debug information" : "stripped")
-                     : "document: " + a.input;
-      out << FormatInfo(viewer::Document(d.bytes), what);
-      out.flush();
-      if (!out) throw Error("cannot write to standard output");
+                     : "document: " + input;
+      io.out << FormatInfo(viewer::Document(d.bytes), what);
+      io.out.flush();
+      if (!io.out) throw Error("cannot write to standard output");
       return kExitOk;
     }
   }
@@ -265,10 +398,17 @@ int Run(const Arguments& a, std::ostream& out, std::ostream& err) {
 
 }  // namespace
 
-int RunMkdoc(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int RunMkdoc(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err,
+             bool out_is_terminal) {
   Arguments a;
   try {
     a = Parse(args);
+    const Command c = a.command != nullptr ? a.command->command : Command::kInfo;
+    if (!a.help && !a.version && c != Command::kText && c != Command::kInfo && ToStandardOutput(a) &&
+        out_is_terminal) {
+      throw UsageError(std::string(a.command->name) +
+                       " writes document or program bytes, which a terminal cannot show; name a file with -o");
+    }
   } catch (const UsageError& e) {
     err << "mkdoc: " << e.what() << "\n" << kUsage;
     return kExitUsage;
@@ -277,14 +417,23 @@ int RunMkdoc(const std::vector<std::string>& args, std::ostream& out, std::ostre
     out << kUsage << kHelp;
     return kExitOk;
   }
+  if (a.version) {
+    out << "mkdoc (Zirkomat toolbox) " << TOOLBOX_VERSION << "\n";
+    return kExitOk;
+  }
   try {
-    return Run(a, out, err);
+    return Run(a, Console{in, out, err, out_is_terminal});
   } catch (const SourceError& e) {
     err << e.file() << ":" << e.line() << ":" << e.column() << ": error: " << e.reason() << "\n";
   } catch (const std::exception& e) {
     err << "mkdoc: " << e.what() << "\n";
   }
   return kExitFailure;
+}
+
+int RunMkdoc(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  std::istringstream none;
+  return RunMkdoc(args, none, out, err, false);
 }
 
 }  // namespace mkdoc

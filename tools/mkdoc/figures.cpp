@@ -276,4 +276,27 @@ std::vector<uint8_t> PlainText(const viewer::Document& doc, uint8_t mode) {
   return out;
 }
 
+std::vector<uint8_t> PlainTextUtf8(const viewer::Document& doc, uint8_t mode) {
+  std::vector<uint8_t> out;
+  out.reserve(doc.TextSize() + doc.LineCount());
+  std::vector<uint8_t> line;
+  Pos p = 0;
+  for (uint32_t i = 0; i < doc.LineCount(); ++i) {
+    uint32_t count = 0;
+    line.clear();
+    p = viewer::DecodeLine(doc, p, mode, count, [&](uint8_t b) { line.push_back(b); });
+    if (!line.empty()) line.pop_back();  // the CR that ends the line
+    for (const uint8_t b : line) {
+      if (b == 0x09) {
+        out.push_back(b);
+      } else {
+        const std::string& glyph = pc::Cp437ToUtf8(b);
+        out.insert(out.end(), glyph.begin(), glyph.end());
+      }
+    }
+    out.push_back(0x0A);
+  }
+  return out;
+}
+
 }  // namespace mkdoc

@@ -75,4 +75,9 @@ std::string FormatInfo(const viewer::Document& doc, const std::string& what);
 // decoded bytes in `mode` (0 raw, 0x54 as T writes), ending CR, then LF.
 std::vector<uint8_t> PlainText(const viewer::Document& doc, uint8_t mode);
 
+// The same text for a terminal or a UTF-8 reader, as the viewer's pipe
+// output gives it: every byte of a line as its code page 437 glyph in
+// UTF-8 (a TAB stays a TAB), each line ending LF instead of CR LF.
+std::vector<uint8_t> PlainTextUtf8(const viewer::Document& doc, uint8_t mode);
+
 }  // namespace mkdoc

@@ -2,11 +2,13 @@
 // reads them back. See cli.h for the command line.
 #include <iostream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "tools/mkdoc/cli.h"
 
 int main(int argc, char** argv) {
+  std::ios::sync_with_stdio(false);
   std::vector<std::string> args(argv + 1, argv + argc);
-  return mkdoc::RunMkdoc(args, std::cout, std::cerr);
+  return mkdoc::RunMkdoc(args, std::cin, std::cout, std::cerr, ::isatty(STDOUT_FILENO) == 1);
 }

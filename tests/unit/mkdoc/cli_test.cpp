@@ -48,6 +48,13 @@ class CliTest : public ::testing::Test {
     return {code, out.str(), err.str()};
   }
 
+  Result RunWithInput(std::vector<std::string> args, const std::string& input, bool out_is_terminal = false) {
+    std::istringstream in(input);
+    std::ostringstream out, err;
+    const int code = RunMkdoc(args, in, out, err, out_is_terminal);
+    return {code, out.str(), err.str()};
+  }
+
   std::string dir_, viewer_;
 };
 
@@ -56,8 +63,13 @@ TEST_F(CliTest, UsageMistakesExitWith2AndShowTheUsage) {
       {},
       {"frobnicate"},
       {"encode"},
-      {"encode", "doc.txt"},
       {"encode", "doc.txt", "-o"},
+      {"encode", "doc.txt", "--output"},
+      {"encode", "doc.txt", "--output="},
+      {"encode", "doc.txt", "-x"},
+      {"encode", "doc.txt", "--v=x"},
+      {"encode", ""},
+      {"text", "d", "--raw=yes"},
       {"encode", "a", "b", "-o", "x"},
       {"encode", "a", "-o", "x", "-o", "y"},
       {"encode", "a", "-o", "x", "--bogus"},
@@ -65,9 +77,10 @@ TEST_F(CliTest, UsageMistakesExitWith2AndShowTheUsage) {
       {"attach", "d", "-o", "p", "--viewer"},
       {"attach", "d", "-o", "p", "--viewer="},
       {"build", "s", "-o", "p", "--force"},
-      {"extract", "p"},
-      {"text", "d", "-o", "x"},
       {"info", "d", "--raw"},
+      {"info", "d", "--utf8"},
+      {"info", "d", "-o", "x"},
+      {"attach", "d"},
       {"info"},
   };
   for (const auto& args : cases) {
@@ -76,7 +89,7 @@ TEST_F(CliTest, UsageMistakesExitWith2AndShowTheUsage) {
     for (const auto& a : args) shown += " " + a;
     EXPECT_EQ(r.code, kExitUsage) << shown;
     EXPECT_EQ(r.err.rfind("mkdoc: ", 0), 0u) << shown;
-    EXPECT_NE(r.err.find("usage: mkdoc encode SOURCE -o DOCUMENT"), std::string::npos) << shown;
+    EXPECT_NE(r.err.find("usage: mkdoc encode SOURCE"), std::string::npos) << shown;
     EXPECT_EQ(r.out, "") << shown;
   }
 }
@@ -87,6 +100,90 @@ TEST_F(CliTest, HelpGoesToStandardOutput) {
     EXPECT_EQ(r.code, kExitOk);
     EXPECT_NE(r.out.find("usage: mkdoc"), std::string::npos);
     EXPECT_EQ(r.err, "");
+  }
+}
+
+TEST_F(CliTest, VersionGoesToStandardOutput) {
+  for (const auto& args : std::vector<std::vector<std::string>>{{"--version"}, {"encode", "--version"}}) {
+    const Result r = Run(args);
+    EXPECT_EQ(r.code, kExitOk);
+    EXPECT_EQ(r.out.rfind("mkdoc (Zirkomat toolbox) ", 0), 0u) << r.out;
+    EXPECT_EQ(r.err, "");
+  }
+}
+
+TEST_F(CliTest, OutputOptionTakesEveryUsualForm) {
+  ASSERT_EQ(Run({"encode", Path("doc.txt"), "-o", Path("want.bin")}).code, kExitOk);
+  const Bytes want = Get("want.bin");
+  const std::vector<std::vector<std::string>> cases = {
+      {"encode", Path("doc.txt"), "-o" + Path("x")},
+      {"encode", Path("doc.txt"), "--output=" + Path("x")},
+      {"encode", Path("doc.txt"), "--output", Path("x")},
+      {"encode", Path("doc.txt"), "--out", Path("x")},
+      {"encode", "-o", Path("x"), Path("doc.txt")},
+      {"encode", "-o", Path("x"), "--", Path("doc.txt")},
+  };
+  for (const auto& args : cases) {
+    std::filesystem::remove(Path("x"));
+    const Result r = Run(args);
+    EXPECT_EQ(r.code, kExitOk) << args[1] << " " << args[2] << ": " << r.err;
+    EXPECT_EQ(Get("x"), want) << args[1] << " " << args[2];
+  }
+  // After "--" a name that begins with "-" is the argument.
+  Put("-doc.txt", Get("doc.txt"));
+  const std::string cwd = std::filesystem::current_path();
+  std::filesystem::current_path(dir_);
+  const Result r = Run({"encode", "-o", "x", "--", "-doc.txt"});
+  std::filesystem::current_path(cwd);
+  EXPECT_EQ(r.code, kExitOk) << r.err;
+  EXPECT_EQ(Get("x"), want);
+}
+
+TEST_F(CliTest, DashIsStandardInputAndStandardOutput) {
+  ASSERT_EQ(Run({"encode", Path("doc.txt"), "-o", Path("doc.bin")}).code, kExitOk);
+  const Bytes doc = Get("doc.bin");
+  const Bytes source = Get("doc.txt");
+  const std::string source_text(source.begin(), source.end());
+  for (const auto& args : std::vector<std::vector<std::string>>{{"encode", "-"}, {"encode", "-", "-o", "-"}}) {
+    const Result r = RunWithInput(args, source_text);
+    EXPECT_EQ(r.code, kExitOk) << r.err;
+    EXPECT_EQ(B(r.out), doc);
+  }
+  const Result text = RunWithInput({"text", "-"}, std::string(doc.begin(), doc.end()));
+  EXPECT_EQ(text.out, "Eins\r\nZwei   \xFF" "Drei        .\r\nVier\r\n");
+  const Result bad = RunWithInput({"encode", "-"}, "a\n\x01\n");
+  EXPECT_EQ(bad.code, kExitFailure);
+  EXPECT_EQ(bad.err.rfind("<stdin>:2:1: error: ", 0), 0u) << bad.err;
+  const Result none = RunWithInput({"extract", "-"}, "kein Programm");
+  EXPECT_EQ(none.code, kExitFailure);
+  EXPECT_EQ(none.err.rfind("mkdoc: standard input carries no attached document", 0), 0u) << none.err;
+
+  ASSERT_EQ(Run({"build", Path("doc.txt"), "-o", Path("prog"), "--viewer", viewer_}).code, kExitOk);
+  const Result extracted = Run({"extract", Path("prog")});
+  EXPECT_EQ(extracted.code, kExitOk);
+  EXPECT_EQ(B(extracted.out), doc);
+}
+
+TEST_F(CliTest, ATerminalGetsTextInUtf8AndNeverDocumentBytes) {
+  ASSERT_EQ(Run({"encode", Path("doc.txt"), "-o", Path("doc.bin")}).code, kExitOk);
+  const Bytes doc = Get("doc.bin");
+  const std::string doc_text(doc.begin(), doc.end());
+  const std::string utf8 = "Eins\nZwei   \u00A0Drei        .\nVier\n";
+  Result r = RunWithInput({"text", "-"}, doc_text, true);
+  EXPECT_EQ(r.code, kExitOk);
+  EXPECT_EQ(r.out, utf8);
+  r = RunWithInput({"text", "-", "--utf8"}, doc_text, false);
+  EXPECT_EQ(r.out, utf8);
+  ASSERT_EQ(Run({"text", Path("doc.bin"), "--utf8", "--raw", "-o", Path("raw.txt")}).code, kExitOk);
+  EXPECT_EQ(Get("raw.txt"), B("~#IEins\nZwei   \u00A0Drei        .\n~07Vier\n"));
+
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"encode", Path("doc.txt")}, {"extract", Path("doc.bin")}, {"encode", Path("doc.txt"), "-o", "-"},
+           {"build", Path("doc.txt"), "-o", "-", "--viewer", viewer_}}) {
+    r = RunWithInput(args, "", true);
+    EXPECT_EQ(r.code, kExitUsage) << args[0];
+    EXPECT_NE(r.err.find("terminal"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "") << args[0];
   }
 }
 
