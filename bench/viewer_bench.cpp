@@ -64,6 +64,16 @@ void BM_RenderLine(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderLine);
 
+void BM_DecodePlainLine(benchmark::State& state) {
+  Document doc(LargestDocument());
+  viewer::LineBuffer buf;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(viewer::DecodePlainLine(doc, 0, viewer::kModeSearch, buf));
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_DecodePlainLine);
+
 void BM_Redraw50Rows(benchmark::State& state) {
   Document doc(LargestDocument());
   sim::SimPc sim({50, 80, false});
