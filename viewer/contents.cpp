@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "viewer/key_dispatch.h"
+#include "viewer/line_codes.h"
 
 namespace viewer {
 namespace {
@@ -89,7 +90,7 @@ std::optional<uint16_t> Viewer::FindChapterLine(uint8_t digit) const {
   WalkBehind behind(doc_);
   for (uint32_t line = 0; line < n; ++line) {
     behind.At(p);
-    if (doc_.At(p) == kTilde && doc_.At(p + 1) == '#' && doc_.At(p + 2) == '0' + digit) {
+    if (MarkerAt(doc_, p) == '0' + digit) {
       return static_cast<uint16_t>(line);
     }
     p = SkipLine(doc_, p);

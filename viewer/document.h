@@ -15,9 +15,7 @@
 //  180  2  line count N
 //  182     text: N lines, then 25 padding lines (25 CR bytes)
 //
-// Text codes: 0xFF n c is a run (c repeated n times, n = 0 means 256);
-// CR ends a line; "~" begins a marker ("~#I", "~#i", "~#0".."~#9") or an
-// attribute escape ("~" and two hex digits); every other byte is a glyph.
+// The codes a line is made of, and their reading: viewer/line_codes.h.
 #pragma once
 
 #include <array>
@@ -125,20 +123,5 @@ class WalkBehind {
   const Document& doc_;
   Pos released_;
 };
-
-// Hex digit test of the document format: "0".."9", and for bytes of 0x40 or
-// more the byte with bits 5 and 7 cleared in "A".."F" (so "a".."f" and
-// 0xC1..0xC6, 0xE1..0xE6 as well). Gives the value, or -1.
-inline int HexValue(uint8_t b) {
-  if (b >= '0' && b <= '9') return b - '0';
-  if (b >= 0x40) {
-    uint8_t u = b & 0x5F;
-    if (u >= 'A' && u <= 'F') return u - 'A' + 10;
-  }
-  return -1;
-}
-
-// True for the byte after "~#" that makes a marker: "I", "i", "0".."9".
-inline bool IsMarkerByte(uint8_t b) { return b == 'I' || b == 'i' || (b >= '0' && b <= '9'); }
 
 }  // namespace viewer

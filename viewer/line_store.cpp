@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "viewer/line_codes.h"
+
 namespace viewer {
 
 Pos SkipLine(const Document& doc, Pos p) {
@@ -11,13 +13,10 @@ Pos SkipLine(const Document& doc, Pos p) {
     const void* hit = std::memchr(text.data() + p, kCR, size - p);
     if (hit == nullptr) return size;
     Pos cr = static_cast<Pos>(static_cast<const uint8_t*>(hit) - text.data());
-    // A CR right after 0xFF is the count byte of a run. The byte before the
-    // text's first byte belongs to the header and is never looked at.
-    if (cr > 0 && text[cr - 1] == kRun) {
-      p = cr + 1;
-      continue;
-    }
-    return cr + 1;
+    // The byte before the text's first byte belongs to the header and is
+    // never looked at: a CR there ends the line.
+    if (cr == 0 || EndsLine(text[cr - 1], kCR)) return cr + 1;
+    p = cr + 1;
   }
   return size;
 }
@@ -37,9 +36,8 @@ void LineStore::BuildIndexes() {
   WalkBehind behind(*doc_);
   for (uint32_t line = 0; line < n; ++line) {
     behind.At(p);
-    if (doc_->At(p) == kTilde && doc_->At(p + 1) == '#' &&
-        (doc_->At(p + 2) == 'I' || doc_->At(p + 2) == 'i')) {
-      if (contents_count_ < kContentsEntries) contents_[contents_count_++] = static_cast<uint16_t>(line);
+    if (IsContentsMarker(MarkerAt(*doc_, p)) && contents_count_ < kContentsEntries) {
+      contents_[contents_count_++] = static_cast<uint16_t>(line);
     }
     if ((line & 0xFF) == 0) index_[line >> 8] = p;
     p = SkipLine(*doc_, p);

@@ -6,6 +6,7 @@
 
 #include "viewer/document.h"
 #include "viewer/line_buffer.h"
+#include "viewer/line_codes.h"
 
 namespace viewer {
 
@@ -13,6 +14,8 @@ namespace viewer {
 // with bit 7 clear: markers and valid escapes removed, TABs kept; bit 7 set:
 // removed as well, and TABs outside runs expanded to the next multiple of 8.
 inline constexpr uint8_t kModeRaw = 0x00;
+inline constexpr uint8_t kModeExpandTabs = 0x80;  // the bit that expands TABs
+inline constexpr uint8_t kModeWriteOut = 0x54;    // the character code of T: stripped, TABs kept
 inline constexpr uint8_t kModeSearch = 0xFF;
 
 struct PlainLine {
@@ -25,62 +28,41 @@ struct PlainLine {
 // emit(uint8_t). Gives the position after the line and the byte count.
 template <class Emit>
 Pos DecodeLine(const Document& doc, Pos start, uint8_t mode, uint32_t& count, Emit&& emit) {
-  Pos p = start;
   uint32_t n = 0;
   auto store = [&](uint8_t b) {
     emit(b);
     ++n;
   };
-  // A byte taken as a character in the stripped modes; true at the line end.
+  // A character outside a run: a TAB expands where the mode says so.
   auto put = [&](uint8_t b) {
-    if (b == kTab && (mode & 0x80)) {
+    if (b == kTab && (mode & kModeExpandTabs)) {
       do store(0x20);
       while (n % 8 != 0);
-      return false;
+      return;
     }
     store(b);
-    return b == kCR;
   };
-  for (;;) {
-    uint8_t b = doc.At(p++);
-    if (b == kRun) {
-      uint8_t cnt = doc.At(p++);
-      uint8_t c = doc.At(p++);
-      for (int i = 0, k = cnt ? cnt : 256; i < k; ++i) store(c);
-      continue;
-    }
-    if (mode == kModeRaw) {
-      store(b);
-      if (b == kCR) break;
-      continue;
-    }
-    if (b == kTilde) {
-      uint8_t b1 = doc.At(p);
-      if (b1 == '#' && IsMarkerByte(doc.At(p + 1))) {
-        p += 2;
-        continue;
-      }
-      if (HexValue(b1) >= 0) {
-        uint8_t b2 = doc.At(p + 1);
-        if (HexValue(b2) >= 0) {
-          p += 2;
-          continue;
-        }
+  auto visit = [&](const Code& c) {
+    switch (c.kind) {
+      case CodeKind::kCharacter:
+      case CodeKind::kTab: put(c.value); break;
+      case CodeKind::kRun:
+        // The repeated byte is stored as it is in every mode.
+        for (unsigned i = 0; i < c.count; ++i) store(c.value);
+        break;
+      case CodeKind::kStrayTilde:
         store(kTilde);
-        p += 2;
-        if (put(b2)) break;
-        continue;
-      }
-      store(kTilde);
-      p += 1;
-      if (put(b1)) break;
-      continue;
+        if (c.value != kCR) put(c.value);
+        break;
+      case CodeKind::kLineEnd: store(kCR); break;
+      case CodeKind::kContentsMarker:
+      case CodeKind::kChapterMarker:
+      case CodeKind::kEscape: break;
     }
-    if (put(b)) break;
-  }
-  if (p > doc.TextSize()) p = doc.TextSize();
+  };
+  const Pos next = mode == kModeRaw ? ReadLine<Reading::kRaw>(doc, start, visit) : ReadLine(doc, start, visit);
   count = n;
-  return p;
+  return next;
 }
 
 // Decodes the line at `start` into the LineBuffer. A line of more than 512

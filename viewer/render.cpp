@@ -1,5 +1,7 @@
 #include "viewer/render.h"
 
+#include "viewer/line_codes.h"
+
 namespace viewer {
 
 Pos RenderLine(const Document& doc, Pos start, uint16_t line, RenderState& state,
@@ -29,55 +31,34 @@ Pos RenderLine(const Document& doc, Pos start, uint16_t line, RenderState& state
     return start;
   }
 
-  Pos p = start;
-  for (;;) {
-    uint8_t b = doc.At(p++);
-    if (b == kRun) {
-      uint8_t cnt = doc.At(p++);
-      uint8_t c = doc.At(p++);
-      for (int i = 0, k = cnt ? cnt : 256; i < k; ++i) put(c);
-      continue;
-    }
-    if (b == kCR) break;
-    if (b != kTilde) {
-      put(b);
-      continue;
-    }
-    // An escape or a marker.
-    uint8_t b1 = doc.At(p);
-    if (b1 == '#' && IsMarkerByte(doc.At(p + 1))) {
-      p += 2;
-      continue;
-    }
-    uint8_t failing;
-    int hi = HexValue(b1);
-    if (hi >= 0) {
-      uint8_t b2 = doc.At(p + 1);
-      int lo = HexValue(b2);
-      p += 2;
-      if (lo >= 0) {
-        if (state.contents_mode) continue;
-        uint8_t v = static_cast<uint8_t>(hi * 16 + lo);
-        switch (v) {
+  const Pos next = ReadLine(doc, start, [&](const Code& c) {
+    switch (c.kind) {
+      case CodeKind::kCharacter: store(c.value); break;
+      case CodeKind::kTab: put(kTab); break;
+      case CodeKind::kRun:
+        // The repeated byte is always a character; a TAB in a run expands.
+        for (unsigned i = 0; i < c.count; ++i) put(c.value);
+        break;
+      case CodeKind::kEscape:
+        if (state.contents_mode) break;
+        switch (c.value) {
           case 0x00: screen.SetBlink(false); break;
           case 0x11: screen.SetBlink(true); break;
           case 0x22: screen.SetBorder(state.attr); break;
-          default: state.attr = v; break;
+          default: state.attr = c.value; break;
         }
-        continue;
-      }
-      failing = b2;
-    } else {
-      failing = b1;
-      p += 1;
+        break;
+      case CodeKind::kStrayTilde:
+        store(kTilde);
+        if (c.value != kCR) put(c.value);
+        break;
+      case CodeKind::kContentsMarker:
+      case CodeKind::kChapterMarker:
+      case CodeKind::kLineEnd: break;
     }
-    store(kTilde);
-    if (failing == kCR) break;
-    put(failing);
-  }
+  });
   finish();
-  if (p > doc.TextSize()) p = doc.TextSize();
-  return p;
+  return next;
 }
 
 }  // namespace viewer

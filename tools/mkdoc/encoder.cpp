@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "tools/mkdoc/code_walk.h"
+#include "viewer/line_codes.h"
 
 namespace mkdoc {
 namespace {
@@ -43,8 +43,8 @@ std::vector<uint8_t> EncodeLine(std::span<const uint8_t> line) {
   std::vector<uint8_t> literal(line.begin(), line.end());
   literal.push_back(viewer::kCR);
   std::vector<bool> ordinary(n + 1, false);
-  WalkLine(literal, 0, /*runs=*/false, [&](const Code& c) {
-    if (c.kind == CodeKind::kCharacter) ordinary[c.pos] = true;
+  viewer::ReadLine<viewer::Reading::kLiteral>(viewer::TextBytes{literal}, 0, [&](const viewer::Code& c) {
+    if (c.kind == viewer::CodeKind::kCharacter) ordinary[c.pos] = true;
   });
 
   std::vector<uint8_t> out;

@@ -5,13 +5,15 @@
 #include <utility>
 
 #include "platform/pc/cp437.h"
-#include "tools/mkdoc/code_walk.h"
+#include "viewer/line_codes.h"
 #include "viewer/line_store.h"
 #include "viewer/plain_text.h"
 
 namespace mkdoc {
 namespace {
 
+using viewer::Code;
+using viewer::CodeKind;
 using viewer::Pos;
 
 constexpr uint8_t kModeSearch = 0xFF;  // stripped, TABs expanded: the screen's columns
@@ -23,7 +25,7 @@ bool NextLine(const viewer::Document& doc, Pos p, Pos& next) {
   const auto text = doc.Text();
   next = viewer::SkipLine(doc, p);
   if (next <= p || text[next - 1] != viewer::kCR) return false;
-  return next - 1 == 0 || text[next - 2] != viewer::kRun;
+  return next - 1 == 0 || viewer::EndsLine(text[next - 2], text[next - 1]);
 }
 
 std::string Hex(unsigned v, int digits) {
@@ -109,12 +111,12 @@ Rules CheckRules(const viewer::Document& doc) {
   Pos p = 0;
   for (uint32_t line = 1; line <= doc.LineCount(); ++line) {
     Code previous;
-    WalkLine(doc.Text(), p, /*runs=*/true, [&](const Code& c) {
+    viewer::ReadLine(doc, p, [&](const Code& c) {
       if (c.kind == CodeKind::kRun && c.value == viewer::kCR) broken(0, line);
       if (c.kind == CodeKind::kLineEnd && previous.kind == CodeKind::kRun && previous.value == viewer::kRun) {
         broken(1, line);
       }
-      if (c.kind == CodeKind::kBrokenEscape && c.value == viewer::kRun) broken(2, line);
+      if (c.kind == CodeKind::kStrayTilde && c.value == viewer::kRun) broken(2, line);
       previous = c;
     });
     p = viewer::SkipLine(doc, p);
@@ -144,7 +146,7 @@ Figures CountFigures(const viewer::Document& doc) {
   Pos p = 0;
   for (uint32_t line = 1; line <= f.lines; ++line) {
     const Pos start = p;
-    WalkLine(doc.Text(), start, /*runs=*/true, [&](const Code& c) {
+    viewer::ReadLine(doc, start, [&](const Code& c) {
       switch (c.kind) {
         case CodeKind::kRun:
           f.run_min = f.runs == 0 ? c.count : std::min<uint32_t>(f.run_min, c.count);
@@ -154,19 +156,18 @@ Figures CountFigures(const viewer::Document& doc) {
           ++f.run_bytes[c.value];
           break;
         case CodeKind::kEscape: ++f.escapes[c.value]; break;
-        case CodeKind::kBrokenEscape:
+        case CodeKind::kStrayTilde:
           ++f.broken_escapes;
           ++f.broken_failing[c.value];
           if (c.value == viewer::kTab) ++f.tabs;
           break;
-        case CodeKind::kMarker:
-          if (c.value == 'I' || c.value == 'i') {
-            ++f.contents_markers;
-            if (c.pos == start) ++f.contents_entries;
-          } else {
-            ++f.chapter_markers[c.value];
-            if (c.pos == start) ++f.chapter_targets;
-          }
+        case CodeKind::kContentsMarker:
+          ++f.contents_markers;
+          if (c.pos == start) ++f.contents_entries;
+          break;
+        case CodeKind::kChapterMarker:
+          ++f.chapter_markers[c.value];
+          if (c.pos == start) ++f.chapter_targets;
           break;
         case CodeKind::kTab: ++f.tabs; break;
         default: break;

@@ -7,6 +7,7 @@
 
 #include "platform/pc/cp437.h"
 #include "tools/mkdoc/error.h"
+#include "viewer/line_codes.h"
 
 namespace mkdoc {
 namespace {

@@ -2,10 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
-
 #include "mkdoc_test_util.h"
-#include "tools/mkdoc/code_walk.h"
 #include "tools/mkdoc/encoder.h"
 #include "tools/mkdoc/source.h"
 #include "viewer/plain_text.h"
@@ -91,50 +88,6 @@ TEST(RulesTest, JudgesRunsAsTheReadersReadTheLine) {
     }
     const auto problems = AttachProblems(viewer::Document(d));
     EXPECT_EQ(problems.empty(), c.broken == 0) << Show(c.line);
-  }
-}
-
-// The walk classifies exactly the bytes DecodeLine reads: put together again
-// in the stripping modes, its codes give the decoder's bytes and line end.
-TEST(CodeWalkTest, AgreesWithTheDecoderOnAnyBytes) {
-  const Bytes alphabet = {'~', '~', '#', 'I', '3', 'a', 'E', 'G', ' ', '\t', 0x0D, FF, 0xC1, 0xE6, 0x00};
-  std::mt19937 rng(7);
-  for (int round = 0; round < 3000; ++round) {
-    Bytes text;
-    for (int i = std::uniform_int_distribution<int>(0, 30)(rng); i > 0; --i) {
-      text.push_back(alphabet[std::uniform_int_distribution<size_t>(0, alphabet.size() - 1)(rng)]);
-    }
-    const Bytes d = MakeDocument({}, 1, 0) + text;
-    const viewer::Document doc(d);
-    for (uint8_t mode : {uint8_t{0x54}, uint8_t{0xFF}}) {
-      Bytes want;
-      uint32_t count = 0;
-      const viewer::Pos want_next = viewer::DecodeLine(doc, 0, mode, count, [&](uint8_t b) { want.push_back(b); });
-
-      Bytes got;
-      auto put = [&](uint8_t b) {
-        if (b == '\t' && (mode & 0x80)) {
-          do got.push_back(' ');
-          while (got.size() % 8 != 0);
-        } else {
-          got.push_back(b);
-        }
-      };
-      const viewer::Pos got_next = WalkLine(doc.Text(), 0, true, [&](const Code& c) {
-        switch (c.kind) {
-          case CodeKind::kCharacter: case CodeKind::kTab: put(c.value); break;
-          case CodeKind::kRun: got.insert(got.end(), c.count, c.value); break;
-          case CodeKind::kBrokenEscape:
-            got.push_back('~');
-            if (c.value != 0x0D) put(c.value);
-            break;
-          case CodeKind::kLineEnd: got.push_back(0x0D); break;
-          default: break;
-        }
-      });
-      ASSERT_EQ(got, want) << "mode " << int(mode) << ": " << Show(text);
-      ASSERT_EQ(got_next, want_next) << Show(text);
-    }
   }
 }
 
