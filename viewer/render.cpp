@@ -4,7 +4,9 @@
 
 namespace viewer {
 
-Pos RenderLine(const Document& doc, Pos start, uint16_t line, RenderState& state,
+// Flattened: the line reader and this visitor of its codes compile into one
+// loop over the line's bytes.
+[[gnu::flatten]] Pos RenderLine(const Document& doc, Pos start, uint16_t line, RenderState& state,
                ScreenControl& screen, LineBuffer& buffer) {
   pc::Cell* cells = buffer.cells;
   unsigned used = 0;  // cells stored; the capacity is 256 - used
