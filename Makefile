@@ -6,6 +6,7 @@
 # make fuzz   build the fuzz targets with clang and run each for a bounded time
 # make install  install into $(DESTDIR)$(PREFIX): programs, man pages, README,
 #             the table library; PREFIX defaults to /usr/local
+# make package  the Debian packages zirkomat and zirkomat-dbgsym in build/package/
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
@@ -14,7 +15,7 @@ GENERATOR  := $(shell command -v ninja >/dev/null 2>&1 && echo -G Ninja)
 PREFIX     ?= /usr/local
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build run test test-main test-asan bench fuzz install clean
+.PHONY: all build run test test-main test-asan bench fuzz install package clean
 
 all: build
 
@@ -62,6 +63,9 @@ fuzz:
 
 install: build
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+package: build
+	cd $(BUILD) && cpack
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
