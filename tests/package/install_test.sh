@@ -2,10 +2,10 @@
 # `make install` into a temporary DESTDIR with PREFIX=/usr, and the
 # installed programs used from there: each is stripped (no symbol table,
 # no debug sections), at most 0.5 MB without its document, its debug
-# information under lib/debug by build ID; manual runs (pipe mode),
-# addrsetup makes its table, and mkdoc build, called from another folder
-# without --viewer and without objcopy on PATH, makes a program of the
-# installed viewer.
+# information under lib/debug by build ID, where gdb finds it; manual runs
+# (pipe mode), addrsetup makes its table, and mkdoc build, called from
+# another folder without --viewer and without objcopy on PATH, makes a
+# program of the installed viewer.
 set -u
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
@@ -53,6 +53,18 @@ for program in manual products viewer mkdoc addrsetup; do
   [[ -n $(readelf -S --wide "$debug" 2>/dev/null | grep -E '\] \.debug_info') ]] ||
     pkg_fail "${debug#"$root"} holds no .debug_info"
 done
+# A debugger finds the debug information by build ID, for a program with a
+# document too.
+if command -v gdb >/dev/null; then
+  for program in manual mkdoc; do
+    line=$(gdb -nx -batch -iex "set debug-file-directory $root/usr/lib/debug" -ex 'info line main' \
+             "$bin/$program" 2>&1)
+    [[ $line == *'Line '*' of "'*'main.cpp" starts at address'* ]] ||
+      pkg_fail "gdb finds no debug information for the installed $program: $line"
+  done
+else
+  echo "$PKG_TEST: gdb is not installed: whether a debugger finds the debug information was not checked"
+fi
 echo "$PKG_TEST: image sizes without documents: $(for p in "${!image_size[@]}"; do printf '%s %s, ' "$p" "${image_size[$p]}"; done)"
 
 [[ -f $root/usr/share/doc/zirkomat/README.md ]] || pkg_fail "no README in /usr/share/doc/zirkomat"
