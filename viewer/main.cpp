@@ -61,13 +61,17 @@ int main(int argc, char** argv) {
     fprintf(stderr, "%s: %s\n", argv[0], e.what());
     return 1;
   }
-  auto attached = viewer::FindAttachedDocument(image);
-  if (!attached) {
+  const viewer::Attachment attached = viewer::ReadAttachment(image);
+  if (attached.kind == viewer::Attachment::Kind::kNone) {
     fprintf(stderr, "%s: no document is attached to this program (make one with: mkdoc attach)\n",
             argv[0]);
     return 1;
   }
-  viewer::Document doc(*attached);
+  if (attached.kind == viewer::Attachment::Kind::kDamaged || !viewer::HoldsItsLines(attached.document)) {
+    fprintf(stderr, "%s: the attached document is damaged\n", argv[0]);
+    return 1;
+  }
+  viewer::Document doc(attached.document);
   ImagePages pages;
   doc.SetPageReleaser(&pages);
   if (!terminal::StdoutIsTerminal()) return WritePlainText(doc);

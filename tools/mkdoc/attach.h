@@ -8,8 +8,13 @@
 
 namespace mkdoc {
 
+// Thrown where a file ends with a trailer whose document is damaged (its
+// length does not fit, its check value does not match).
+struct DamagedAttachment {};
+
 // A file given where a document is read: a program's attached document, or
-// the whole file when it does not end with a valid trailer.
+// the whole file when it does not end with a trailer. Throws
+// DamagedAttachment.
 struct DocumentSource {
   std::span<const uint8_t> bytes;
   bool attached = false;
@@ -18,7 +23,7 @@ struct DocumentSource {
 DocumentSource LocateDocument(std::span<const uint8_t> file);
 
 // The viewer alone: the image without its attached document and trailer,
-// or the whole image when it carries none.
+// or the whole image when it carries none. Throws DamagedAttachment.
 std::span<const uint8_t> StripDocument(std::span<const uint8_t> image);
 
 // viewer + document + trailer. A document already attached to the viewer

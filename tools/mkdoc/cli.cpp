@@ -229,6 +229,8 @@ Arguments Parse(const std::vector<std::string>& args) {
   return a;
 }
 
+constexpr const char* kDamaged = "the attached document is damaged (its length or check value does not match)";
+
 // The file "viewer" in the folder of the running mkdoc.
 std::string ViewerBesideSelf() {
   char buf[PATH_MAX];
@@ -287,9 +289,11 @@ void Attach(std::span<const uint8_t> document, const Arguments& a, const Console
   const std::string viewer_path = a.viewer ? *a.viewer : ViewerBesideSelf();
   const std::vector<uint8_t> viewer = ReadInput(viewer_path, io.in);
   if (viewer.empty()) throw Error(InputName(viewer_path) + " is empty; it is no viewer");
-  if (const auto old = viewer::FindAttachedDocument(viewer)) {
-    io.err << "mkdoc: note: " << InputName(viewer_path) << " already carries a document (" << old->size()
-           << " bytes); the new one replaces it\n";
+  const viewer::Attachment old = viewer::ReadAttachment(viewer);
+  if (old.kind == viewer::Attachment::Kind::kDamaged) throw Error(InputName(viewer_path) + ": " + kDamaged);
+  if (old.kind == viewer::Attachment::Kind::kWhole) {
+    io.err << "mkdoc: note: " << InputName(viewer_path) << " already carries a document ("
+           << old.document.size() << " bytes); the new one replaces it\n";
   }
   const std::span<const uint8_t> image = StripDocument(viewer);
   if (!a.keep_debug && CarriesDebugInfo(image)) {
@@ -307,7 +311,12 @@ std::string JoinProblems(const std::vector<std::string>& problems) {
 
 // A DOCUMENT|PROGRAM argument's document, at least a header long.
 DocumentSource ReadableDocument(const std::string& name, const std::vector<uint8_t>& file) {
-  const DocumentSource d = LocateDocument(file);
+  DocumentSource d;
+  try {
+    d = LocateDocument(file);
+  } catch (const DamagedAttachment&) {
+    throw Error(name + ": " + kDamaged);
+  }
   if (d.bytes.size() < viewer::kTextOffset) {
     throw Error(name + (d.attached ? ": the attached document" : "") + " is " + std::to_string(d.bytes.size()) +
                 " bytes long, too short for a document (its header and line count take " +
@@ -338,7 +347,7 @@ int Run(const Arguments& a, const Console& io) {
     }
     case Command::kAttach: {
       const std::vector<uint8_t> document = ReadInput(a.input, io.in);
-      if (viewer::FindAttachedDocument(document)) {
+      if (viewer::ReadAttachment(document).kind != viewer::Attachment::Kind::kNone) {
         throw Error(input + " is a program with a document attached, not a document; "
                     "take its document out with mkdoc extract");
       }
@@ -355,9 +364,12 @@ int Run(const Arguments& a, const Console& io) {
     }
     case Command::kExtract: {
       const std::vector<uint8_t> file = ReadInput(a.input, io.in);
-      const auto document = viewer::FindAttachedDocument(file);
-      if (!document) throw Error(input + " carries no attached document (it does not end with a valid trailer)");
-      WriteBinary(a, io, *document, DefaultFileMode());
+      const viewer::Attachment attached = viewer::ReadAttachment(file);
+      if (attached.kind == viewer::Attachment::Kind::kNone) {
+        throw Error(input + " carries no attached document (it does not end with a trailer)");
+      }
+      if (attached.kind == viewer::Attachment::Kind::kDamaged) throw Error(input + ": " + kDamaged);
+      WriteBinary(a, io, attached.document, DefaultFileMode());
       return kExitOk;
     }
     case Command::kText: {

@@ -13,8 +13,8 @@ using mkdoc_test::Bytes;
 using mkdoc_test::MakeDocument;
 using mkdoc_test::operator+;
 
-Bytes Trailer(size_t n) {
-  const auto t = viewer::MakeTrailer(n);
+Bytes Trailer(const Bytes& doc) {
+  const auto t = viewer::MakeTrailer(doc);
   return Bytes(t.begin(), t.end());
 }
 
@@ -22,7 +22,7 @@ TEST(AttachTest, ProgramIsViewerDocumentAndTrailer) {
   const Bytes viewer = B("\x7F" "ELF viewer code");
   const Bytes doc = MakeDocument({B("eins"), B("zwei")});
   const Bytes program = AttachDocument(viewer, doc);
-  EXPECT_EQ(program, viewer + doc + Trailer(doc.size()));
+  EXPECT_EQ(program, viewer + doc + Trailer(doc));
 
   const DocumentSource found = LocateDocument(program);
   EXPECT_TRUE(found.attached);
@@ -45,9 +45,13 @@ TEST(AttachTest, AFileWithoutTrailerIsADocument) {
   EXPECT_FALSE(found.attached);
   EXPECT_EQ(found.bytes.size(), doc.size());
   EXPECT_EQ(StripDocument(doc).size(), doc.size());
-  // A trailer whose length does not fit the file is no trailer.
-  const Bytes bogus = B("x") + Trailer(1000);
-  EXPECT_FALSE(LocateDocument(bogus).attached);
+  // A trailer whose length does not fit the file, or whose check value
+  // does not match, is a damaged attachment.
+  const Bytes long_doc = MakeDocument({B("lang genug")});
+  EXPECT_THROW(LocateDocument(B("x") + Trailer(long_doc)), DamagedAttachment);
+  EXPECT_THROW(StripDocument(B("x") + Trailer(long_doc)), DamagedAttachment);
+  Bytes other = MakeDocument({B("anders")});
+  EXPECT_THROW(LocateDocument(B("x") + other + Trailer(doc)), DamagedAttachment);
 }
 
 }  // namespace

@@ -193,7 +193,7 @@ TEST_F(CliTest, BuildEqualsEncodeThenAttachAndExtractGivesTheDocumentBack) {
   ASSERT_EQ(Run({"attach", Path("doc.bin"), "-o", Path("prog2"), "--viewer=" + viewer_}).code, kExitOk);
   const Bytes doc = Get("doc.bin");
   const Bytes program = Get("prog");
-  const auto trailer = viewer::MakeTrailer(doc.size());
+  const auto trailer = viewer::MakeTrailer(doc);
   EXPECT_EQ(program, Get("viewer") + doc + Bytes(trailer.begin(), trailer.end()));
   EXPECT_EQ(Get("prog2"), program);
 
