@@ -1,0 +1,77 @@
+#!/bin/bash
+# A self-displaying program whose attachment is damaged: a trailer whose
+# length is 4,096 bytes off either way (within the file), a document byte
+# changed, a document cut short or inside its header (attached with
+# --force). The viewer says "the attached document is damaged" on standard
+# error and exits with 1 before it touches the terminal; an intact program
+# still starts.
+set -u
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=tests/e2e/lib.sh
+source "$here/lib.sh"
+manual=$BUILD_DIR/manual
+mkdoc=$BUILD_DIR/mkdoc
+viewer=$BUILD_DIR/viewer
+e2e_need_programs "$manual" "$mkdoc" "$viewer"
+
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/attachment_test.XXXXXX") || exit 1
+trap 'rm -rf "$tmp"' EXIT
+
+size=$(stat -c %s "$manual")
+# The trailer's 64-bit length field starts 12 bytes before the end.
+length_at=$((size - 12))
+length=$(od -An -tu8 -j "$length_at" -N 8 "$manual" | tr -d ' ')
+
+# patch_length FILE VALUE: writes VALUE into the trailer's length field.
+patch_length() {
+  local v=$2 i bytes=""
+  for ((i = 0; i < 8; i++)); do
+    bytes+=$(printf '\\x%02x' $(((v >> (8 * i)) & 255)))
+  done
+  printf "$bytes" | dd of="$1" bs=1 seek="$length_at" conv=notrunc status=none
+}
+
+# damaged NAME FILE: the program says the document is damaged, exit 1.
+damaged() {
+  local name=$1 program=$2 err code
+  err=$("$program" </dev/null 2>&1 >/dev/null)
+  code=$?
+  check "$name: exit 1" equals "$code" 1
+  check "$name: the message" equals "$err" "$program: the attached document is damaged"
+}
+
+cp "$manual" "$tmp/longer"
+patch_length "$tmp/longer" $((length + 4096))
+damaged "trailer 4,096 bytes too long" "$tmp/longer"
+
+cp "$manual" "$tmp/shorter"
+patch_length "$tmp/shorter" $((length - 4096))
+damaged "trailer 4,096 bytes too short" "$tmp/shorter"
+
+cp "$manual" "$tmp/changed"
+printf 'X' | dd of="$tmp/changed" bs=1 seek=$((size - 20 - length / 2)) conv=notrunc status=none
+damaged "a document byte changed" "$tmp/changed"
+
+"$mkdoc" extract "$manual" -o "$tmp/manual.bin" || echo "FAILED: mkdoc extract"
+head -c $((length / 2)) "$tmp/manual.bin" >"$tmp/half.bin"
+"$mkdoc" attach "$tmp/half.bin" -o "$tmp/half" --viewer "$viewer" --force 2>/dev/null
+check "a document cut short: attached with --force" test -x "$tmp/half"
+damaged "a document cut short" "$tmp/half"
+
+head -c 100 "$tmp/manual.bin" >"$tmp/header.bin"
+"$mkdoc" attach "$tmp/header.bin" -o "$tmp/header" --viewer "$viewer" --force 2>/dev/null
+damaged "a document cut inside its header" "$tmp/header"
+
+check "mkdoc text of a damaged program fails" bash -c "! '$mkdoc' text '$tmp/longer' >/dev/null 2>&1"
+check "mkdoc extract of a damaged program fails" bash -c "! '$mkdoc' extract '$tmp/changed' -o '$tmp/x' 2>/dev/null"
+
+# The intact program writes its text when its output is no terminal.
+"$manual" >"$tmp/manual.out" </dev/null
+check "the intact program: exit 0" equals "$?" 0
+check "the intact program: its text" test -s "$tmp/manual.out"
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures checks failed"
+  exit 1
+fi
+echo "all checks passed"
