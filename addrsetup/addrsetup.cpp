@@ -3,11 +3,9 @@
 #include <new>
 
 #include "dbase/disk.h"
-#include "platform/host/runtime.h"
+#include "platform/pc/runtime.h"
 
 namespace addrsetup {
-
-namespace rt = host::rt;
 
 dbase::DbPointer Db = nullptr;
 

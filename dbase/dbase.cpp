@@ -6,8 +6,6 @@
 
 namespace dbase {
 
-namespace rt = host::rt;
-
 namespace {
 
 // The unit-wide work records (see the head of dbase.h).

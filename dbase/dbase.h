@@ -9,7 +9,7 @@
 // DbCreate -> creation failed (file bound, not open, nothing else set) or
 // open (file open, every member set; also after a failed write) ->
 // DbClose -> closed. DbClose is for open tables only; whether a table is
-// open shows in its file: host::rt::IsOpen(F->Datei).
+// open shows in its file: rt::IsOpen(F->Datei).
 //
 // The unit keeps one header record and one field-descriptor record as
 // unit-wide work areas, shared by every table and call: DbCreate and
@@ -21,7 +21,7 @@
 #include <string_view>
 #include <type_traits>
 
-#include "platform/host/runtime.h"
+#include "platform/pc/runtime.h"
 
 namespace dbase {
 
@@ -71,7 +71,7 @@ struct FeldListe {
 struct DbStruktur {
   uint16_t Felder;      // fields in use, 0 to MaxFelder; set by the caller
   FeldListe Feld;       // fields 1 to Felder; entries above are ignored
-  host::rt::File Datei; // the table file, 1-byte records
+  rt::File Datei; // the table file, 1-byte records
   uint8_t J, M, T;      // date of the last change; not used by DbCreate or DbClose
   int32_t Recs;         // records in the table
   int32_t FPos;         // current record, from 1

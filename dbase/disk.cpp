@@ -2,15 +2,15 @@
 
 #include <cstdint>
 
-#include "platform/host/runtime.h"
+#include "platform/pc/runtime.h"
 
 namespace disk {
 
 namespace {
 
 // Normal files and read-only, hidden, system and archive ones.
-constexpr uint8_t kFileMask = host::rt::kReadOnly | host::rt::kHidden | host::rt::kSysFile |
-                              host::rt::kArchive;
+constexpr uint8_t kFileMask = rt::kReadOnly | rt::kHidden | rt::kSysFile |
+                              rt::kArchive;
 static_assert(kFileMask == 0x27);
 
 constexpr std::string_view::size_type kMaxName = 79;
@@ -19,7 +19,7 @@ constexpr std::string_view::size_type kMaxName = 79;
 
 bool FileExist(std::string_view Name) {
   Name = Name.substr(0, kMaxName);
-  if (host::rt::FindFirst(Name, kFileMask) != 0) return false;
+  if (rt::FindFirst(Name, kFileMask) != 0) return false;
   if (Name.find('*') != std::string_view::npos) return false;
   if (Name.find('?') != std::string_view::npos) return false;
   return true;

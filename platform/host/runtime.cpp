@@ -18,7 +18,9 @@
 #include "platform/host/host_file.h"
 #include "platform/host/runtime_hooks.h"
 
-namespace host::rt {
+namespace rt {
+
+using namespace host;
 
 namespace {
 
@@ -203,6 +205,8 @@ Date GetDate() { return St().date ? St().date() : HostDate(); }
 
 void SetDateSource(std::function<Date()> source) { St().date = std::move(source); }
 
+uint16_t FindFirst(std::string_view path, uint8_t attr) { return FindFirst(path, attr, nullptr); }
+
 uint16_t FindFirst(std::string_view path, uint8_t attr, SearchRec* found) {
   HostPath p = ResolveDosPath(path);
   if (p.error != 0) return p.error;
@@ -263,4 +267,4 @@ void RunError(uint8_t code, Site site) {
 
 void SetFaults(Faults* faults) { St().faults = faults; }
 
-}  // namespace host::rt
+}  // namespace rt

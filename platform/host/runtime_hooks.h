@@ -9,12 +9,12 @@
 #include "platform/host/faults.h"
 #include "platform/host/runtime.h"
 
-namespace host::rt {
+namespace rt {
 
 // The date GetDate returns from now on; empty: the host's local date.
 void SetDateSource(std::function<Date()> source);
 
 // Faults for every file operation and allocation from now on; null: none.
-void SetFaults(Faults* faults);
+void SetFaults(host::Faults* faults);
 
-}  // namespace host::rt
+}  // namespace rt
