@@ -18,23 +18,23 @@ namespace {
 // a pipe here: UTF-8 glyphs and LF line ends.
 int WritePlainText(const viewer::Document& doc) {
   std::string out;
-  viewer::Pos p = 0;
-  for (uint32_t left = doc.LineCount(); left > 0; --left) {
-    uint32_t count = 0;
-    p = viewer::DecodeLine(doc, p, 'T', count, [&](uint8_t b) {
-      if (b == 0x0D) {
-        out += '\n';
-      } else if (b == 0x09) {
-        out += '\t';
-      } else {
-        out += pc::Cp437ToUtf8(b);
-      }
-    });
-    if (out.size() >= 1 << 16) {
-      if (fwrite(out.data(), 1, out.size(), stdout) != out.size()) return 0;
-      out.clear();
-    }
-  }
+  viewer::DecodeDocument(
+      doc, viewer::kModeWriteOut,
+      [&](uint8_t b) {
+        if (b == viewer::kCR) {
+          out += '\n';
+        } else if (b == viewer::kTab) {
+          out += '\t';
+        } else {
+          out += pc::Cp437ToUtf8(b);
+        }
+      },
+      [&] {
+        if (out.size() < 1 << 16) return true;
+        const bool written = fwrite(out.data(), 1, out.size(), stdout) == out.size();
+        out.clear();
+        return written;
+      });
   fwrite(out.data(), 1, out.size(), stdout);
   fflush(stdout);
   return 0;

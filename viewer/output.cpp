@@ -40,9 +40,7 @@ LoopEntry Viewer::WriteDocument(pc::Key key, uint16_t) {
 
 LoopEntry Viewer::OutputDocument(uint16_t handle) {
   const bool to_printer = handle == pc::kHandlePrinter;
-  Pos p = 0;
   bool failed = false;
-  WalkBehind behind(doc_);
   // Each line goes out in one write of its bytes and an LF. A line too long
   // for the LineBuffer with its LF goes out whole all the same, in pieces
   // of 512 bytes as they fill the buffer.
@@ -53,17 +51,15 @@ LoopEntry Viewer::OutputDocument(uint16_t handle) {
     }
     filled = 0;
   };
-  for (uint32_t left = doc_.LineCount(); left > 0 && !failed; --left) {
-    behind.At(p);
-    uint32_t count = 0;
-    p = DecodeLine(doc_, p, output_mode_, count, [&](uint8_t b) {
-      if (filled == LineBuffer::kBytes) flush();
-      line_.bytes()[filled++] = b;
-    });
+  auto byte = [&](uint8_t b) {
     if (filled == LineBuffer::kBytes) flush();
-    line_.bytes()[filled++] = 0x0A;
+    line_.bytes()[filled++] = b;
+  };
+  DecodeDocument(doc_, output_mode_, byte, [&] {
+    byte(kLF);
     flush();
-  }
+    return !failed;
+  });
   // The form feed ends the print job: a printer that refuses it, or the
   // job it ends, rings as a failed write does.
   if (failed) {

@@ -65,6 +65,26 @@ Pos DecodeLine(const Document& doc, Pos start, uint8_t mode, uint32_t& count, Em
   return next;
 }
 
+// The byte that write-out and `mkdoc text` put after each line's CR.
+inline constexpr uint8_t kLF = 0x0A;
+
+// The document as plain text, for every reader of it (write-out and print,
+// the pipe, `mkdoc text`): each of its N lines decoded in `mode`, its bytes
+// handed to byte(uint8_t) with the closing CR last, then end_line() called,
+// which gives false to stop the walk. Gives true when every line went out.
+template <class Byte, class EndLine>
+bool DecodeDocument(const Document& doc, uint8_t mode, Byte&& byte, EndLine&& end_line) {
+  Pos p = 0;
+  WalkBehind behind(doc);
+  for (uint32_t left = doc.LineCount(); left > 0; --left) {
+    behind.At(p);
+    uint32_t count = 0;
+    p = DecodeLine(doc, p, mode, count, byte);
+    if (!end_line()) return false;
+  }
+  return true;
+}
+
 // Decodes the line at `start` into the LineBuffer. A line of more than 512
 // bytes keeps its first 512 there; the count still tells its whole length.
 PlainLine DecodePlainLine(const Document& doc, Pos start, uint8_t mode, LineBuffer& buffer);

@@ -10,6 +10,7 @@
 #include "viewer/document.h"
 #include "viewer/line_buffer.h"
 #include "viewer/line_store.h"
+#include "viewer/plain_text.h"
 #include "viewer/render.h"
 
 namespace viewer {
@@ -126,7 +127,7 @@ class Viewer : private ScreenControl {
   uint16_t top_ = 0;     // T
   uint16_t offset_ = 0;  // H
   int row_ = 0;          // the row being drawn
-  uint8_t output_mode_ = 0xFF;
+  uint8_t output_mode_ = kModeSearch;
   int16_t selection_ = 0;
   pc::CriticalVector saved_vector_;
 };

@@ -71,8 +71,6 @@ constexpr std::string_view kHelp =
     "written to a terminal.\n"
     "Exit status: 0 done, 1 failed, 2 usage error.\n";
 
-constexpr uint8_t kModeWriteOut = 0x54;  // the character code of T
-
 // The name messages give standard input by.
 constexpr std::string_view kStdinName = "standard input";
 
@@ -378,7 +376,7 @@ int Run(const Arguments& a, const Console& io) {
       const viewer::Document doc(d.bytes);
       const Structure s = CheckStructure(doc);
       if (!s.ok) io.err << "mkdoc: warning: " << input << ": " << s.problem << "\n";
-      const uint8_t mode = a.raw ? viewer::kModeRaw : kModeWriteOut;
+      const uint8_t mode = a.raw ? viewer::kModeRaw : viewer::kModeWriteOut;
       // A terminal gets glyphs, never the document's bytes.
       if (ToStandardOutput(a)) {
         const bool utf8 = a.utf8 || io.out_is_terminal;

@@ -16,8 +16,6 @@ using viewer::Code;
 using viewer::CodeKind;
 using viewer::Pos;
 
-constexpr uint8_t kModeSearch = 0xFF;  // stripped, TABs expanded: the screen's columns
-
 // The line after the one at p, when SkipLine finds it through a real line
 // end: a CR inside the text that no 0xFF directly precedes (or that is the
 // text's first byte).
@@ -175,7 +173,8 @@ Figures CountFigures(const viewer::Document& doc) {
     });
     bool shows = false;
     uint32_t count = 0;
-    viewer::DecodeLine(doc, start, kModeSearch, count, [&](uint8_t b) {
+    // The search's mode, TABs expanded: the screen's columns.
+    viewer::DecodeLine(doc, start, viewer::kModeSearch, count, [&](uint8_t b) {
       if (b != 0x20 && b != 0x00 && b != 0xFF && b != viewer::kTab && b != viewer::kCR) shows = true;
     });
     if (!shows) ++f.empty_looking;
@@ -268,35 +267,40 @@ std::string FormatInfo(const viewer::Document& doc, const std::string& what) {
 std::vector<uint8_t> PlainText(const viewer::Document& doc, uint8_t mode) {
   std::vector<uint8_t> out;
   out.reserve(doc.TextSize() + doc.LineCount());
-  Pos p = 0;
-  for (uint32_t i = 0; i < doc.LineCount(); ++i) {
-    uint32_t count = 0;
-    p = viewer::DecodeLine(doc, p, mode, count, [&](uint8_t b) { out.push_back(b); });
-    out.push_back(0x0A);
-  }
+  viewer::DecodeDocument(doc, mode, [&](uint8_t b) { out.push_back(b); }, [&] {
+    out.push_back(viewer::kLF);
+    return true;
+  });
   return out;
 }
 
 std::vector<uint8_t> PlainTextUtf8(const viewer::Document& doc, uint8_t mode) {
   std::vector<uint8_t> out;
   out.reserve(doc.TextSize() + doc.LineCount());
-  std::vector<uint8_t> line;
-  Pos p = 0;
-  for (uint32_t i = 0; i < doc.LineCount(); ++i) {
-    uint32_t count = 0;
-    line.clear();
-    p = viewer::DecodeLine(doc, p, mode, count, [&](uint8_t b) { line.push_back(b); });
-    if (!line.empty()) line.pop_back();  // the CR that ends the line
-    for (const uint8_t b : line) {
-      if (b == 0x09) {
-        out.push_back(b);
-      } else {
-        const std::string& glyph = pc::Cp437ToUtf8(b);
-        out.insert(out.end(), glyph.begin(), glyph.end());
-      }
-    }
-    out.push_back(0x0A);
-  }
+  // A CR is held back until the next byte: the one that ends the line goes,
+  // one from a run shows as its glyph.
+  bool held_cr = false;
+  auto glyph = [&](uint8_t b) {
+    const std::string& g = pc::Cp437ToUtf8(b);
+    out.insert(out.end(), g.begin(), g.end());
+  };
+  viewer::DecodeDocument(
+      doc, mode,
+      [&](uint8_t b) {
+        if (held_cr) glyph(viewer::kCR);
+        held_cr = b == viewer::kCR;
+        if (held_cr) return;
+        if (b == viewer::kTab) {
+          out.push_back(b);
+        } else {
+          glyph(b);
+        }
+      },
+      [&] {
+        held_cr = false;
+        out.push_back(viewer::kLF);
+        return true;
+      });
   return out;
 }
 

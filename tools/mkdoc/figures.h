@@ -72,7 +72,8 @@ Figures CountFigures(const viewer::Document& doc);
 std::string FormatInfo(const viewer::Document& doc, const std::string& what);
 
 // The bytes write-out puts in its file: for each of the N lines the
-// decoded bytes in `mode` (0 raw, 0x54 as T writes), ending CR, then LF.
+// decoded bytes in `mode` (viewer::kModeRaw, or viewer::kModeWriteOut as T
+// writes), ending CR, then LF.
 std::vector<uint8_t> PlainText(const viewer::Document& doc, uint8_t mode);
 
 // The same text for a terminal or a UTF-8 reader, as the viewer's pipe
