@@ -7,15 +7,18 @@
 # make install  install into $(DESTDIR)$(PREFIX): programs, man pages, README,
 #             the table library; PREFIX defaults to /usr/local
 # make package  the Debian packages zirkomat and zirkomat-dbgsym in build/package/
+# make dos    build the DOS programs into build-dos/ (ADDRSETU.EXE), with the
+#             machine's g++ and binutils and our mkexe
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
+DOS_BUILD  ?= build-dos
 GENERATOR  := $(shell command -v ninja >/dev/null 2>&1 && echo -G Ninja)
 PREFIX     ?= /usr/local
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build run test test-main test-asan bench fuzz install package clean
+.PHONY: all build run test test-main test-asan bench fuzz dos dos-emulator install package clean
 
 all: build
 
@@ -36,19 +39,43 @@ run: build
 
 test: test-main test-asan
 
-test-main: build
+test-main: build dos dos-emulator
 	@$(call HAVE_UNIT_TESTS,$(BUILD)) || { echo "$(NEED_GTEST)"; exit 1; }
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-# The unit tests under the sanitizers; the end-to-end and installation
-# tests run above.
+# The DOS programs: their own CMake project over the same sources, with the
+# host's mkexe to write the EXE header.
+dos: build
+	@test -f $(DOS_BUILD)/CMakeCache.txt || \
+	  cmake -S platform/dos -B $(DOS_BUILD) $(GENERATOR) \
+	    -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/platform/dos/toolchain.cmake \
+	    -DMKEXE=$(abspath $(BUILD))/mkexe
+	cmake --build $(DOS_BUILD) -j $(JOBS)
+
+# The DOS tests run the programs in dosbox. Installed here when missing and
+# the run is root with apt-get (as CI is); otherwise the tests skip, and
+# this says so in one line.
+dos-emulator:
+	@command -v dosbox >/dev/null 2>&1 || { \
+	  if [ "$$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1; then \
+	    echo "installing dosbox for the DOS tests"; \
+	    { timeout 600 apt-get install -y -qq dosbox || \
+	      { timeout 300 apt-get update -qq && timeout 600 apt-get install -y -qq dosbox; }; \
+	    } >/dev/null 2>&1 </dev/null || \
+	      echo "DOS tests skipped: dosbox could not be installed (apt-get install dosbox failed)"; \
+	  else \
+	    echo "DOS tests skipped: dosbox is not installed (apt-get install dosbox, or run make test as root)"; \
+	  fi; }
+
+# The unit tests under the sanitizers; the end-to-end, installation and
+# DOS tests run above.
 test-asan:
 	@test -f $(ASAN_BUILD)/CMakeCache.txt || \
 	  cmake -S . -B $(ASAN_BUILD) $(GENERATOR) -DTOOLBOX_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  ctest --output-on-failure -j $(JOBS) -E '^(e2e|package)_'
+	  ctest --output-on-failure -j $(JOBS) -E '^(e2e|package|dos)_'
 
 bench: build
 	@$(call HAVE_BENCHMARKS,$(BUILD)) || { echo "$(NEED_BENCHMARK)"; exit 1; }
@@ -68,4 +95,4 @@ package: build
 	cd $(BUILD) && cpack
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(DOS_BUILD)
