@@ -5,9 +5,9 @@
 // ERRORLEVEL.
 //
 // It shrinks its own block, takes every free paragraph but those PROGRAM
-// will be given (its PSP, its load module and minimum memory, HEAPBYTES,
-// and the copy of the environment DOS makes for it, with its memory
-// control blocks), and starts PROGRAM. A usage error, a PROGRAM that
+// will be given (its PSP, its load module and minimum memory, HEAPBYTES)
+// and a hole below them for the copy of the environment DOS makes for it,
+// and starts PROGRAM. A usage error, a PROGRAM that
 // cannot be read, or a failed start prints one line and ends with 255.
 #include <cstdint>
 
@@ -56,20 +56,29 @@ uint32_t ProgramNeed(const char* program) {
   c.bx = handle;
   dos::Int21(c);
   if (failed) Fail("not an EXE file, bytes read:", r.ax);
-  const uint32_t file = header[2] * 512u - (header[1] == 0 ? 0 : 512u - header[1]);
-  const uint32_t module = file - header[4] * 16u;
+  // The load module counted in whole 512-byte pages, the last one too:
+  // some DOS versions (dosbox among them) reserve memory for it so.
+  const uint32_t module = header[2] * 512u - header[4] * 16u;
   return 0x10 + Paragraphs(module) + header[5];
 }
 
-// The paragraphs of the environment copy DOS makes for PROGRAM: this
-// program's strings to the double zero, the count word and the name.
-uint32_t EnvironmentCopy(const char* program) {
-  const uint16_t env = dos::PeekWord(dos::PspSegment(), 0x2C);
-  uint16_t n = 0;
-  while (n < 0x7FFF && (dos::PeekByte(env, n) != 0 || dos::PeekByte(env, n + 1) != 0)) ++n;
-  uint32_t bytes = n + 2u + 2u;
-  for (const char* p = program; *p != '\0'; ++p) ++bytes;
-  return Paragraphs(bytes + 1);
+// Allocates a block of paragraphs (INT 21h 48h); its segment.
+uint16_t Allocate(uint32_t paragraphs) {
+  dos::Regs r;
+  r.ax = 0x4800;
+  r.bx = static_cast<uint16_t>(paragraphs);
+  if (dos::Int21(r)) Fail("cannot take the memory, DOS error", r.ax);
+  return r.ax;
+}
+
+void Release(uint16_t segment) {
+  uint16_t ax = 0x4900;
+  bool carry;
+  asm volatile("pushw %%es\n\tmov %[seg], %%es\n\tint $0x21\n\tpopw %%es"
+               : "=@ccc"(carry), "+a"(ax)
+               : [seg] "r"(segment)
+               : "memory");
+  if (carry) Fail("cannot release the memory, DOS error", ax);
 }
 
 }  // namespace
@@ -93,19 +102,22 @@ int main() {
   *end = '\0';
   if (program == end || heap > 0xFFFF) Fail("usage: MEMHOLD HEAPBYTES PROGRAM, heap", static_cast<uint16_t>(heap));
 
-  const uint32_t keep = ProgramNeed(program) + Paragraphs(heap) + EnvironmentCopy(program) + 1;
+  // Free memory becomes: a hole for the environment copy, the held
+  // block, and at the top exactly what PROGRAM is to get. DOS puts the
+  // environment copy into the first free block that holds it, the hole,
+  // and PROGRAM into the largest, the top.
+  const uint32_t keep = ProgramNeed(program) + Paragraphs(heap);
   if (const uint16_t e = dos::ShrinkMemory(0)) Fail("cannot shrink its memory, DOS error", e);
   dos::Regs r;
   r.ax = 0x4800;
   r.bx = 0xFFFF;
   dos::Int21(r);  // fails, with the largest free block in BX
   const uint32_t largest = r.bx;
-  if (largest > keep + 1) {
-    r = dos::Regs{};
-    r.ax = 0x4800;
-    r.bx = static_cast<uint16_t>(largest - keep - 1);
-    if (dos::Int21(r)) Fail("cannot take the memory, DOS error", r.ax);
-  }
+  constexpr uint32_t kHole = 128;  // paragraphs; more than an environment copy takes
+  if (largest < kHole + 2 + keep + 1) Fail("has too little memory to hold back, paragraphs", static_cast<uint16_t>(largest));
+  const uint16_t hole = Allocate(kHole);
+  Allocate(largest - kHole - 2 - keep);  // each block has its memory control block
+  Release(hole);
   if (const uint16_t e = dos::Exec(program, "")) Fail("cannot start the program, DOS error", e);
   return dos::ChildExitCode();
 }
