@@ -55,8 +55,3 @@ size_t LiveBlocks();
 [[noreturn]] void RunError(uint8_t code, Site site);
 
 }  // namespace rt
-
-// The host's code names the run time host::rt.
-namespace host {
-namespace rt = ::rt;
-}  // namespace host

@@ -132,3 +132,8 @@ void* GetMem(uint16_t size, Site site);
 void FreeMem(void* block, uint16_t size, Site site);
 
 }  // namespace rt
+
+// The name the table library's users and the host's code know it by.
+namespace host {
+namespace rt = ::rt;
+}  // namespace host
