@@ -32,7 +32,7 @@ DosFiles::~DosFiles() {
 }
 
 pc::DosResult DosFiles::Create(std::string_view name, uint8_t attribute) {
-  if (!IsPlainFileName(name) || (attribute & (kAttrVolume | kAttrDirectory)) != 0) {
+  if (!IsPlainFileName(name) || !IsDosFileName(name) || (attribute & (kAttrVolume | kAttrDirectory)) != 0) {
     return pc::DosResult::Fail(pc::kDosAccessDenied);
   }
   uint16_t handle = kFirstHandle;

@@ -153,6 +153,30 @@ bool IsDosDeviceName(std::string_view name) {
   return false;
 }
 
+DosNameCheck CheckDosFileName(std::string_view name) {
+  auto name_character = [](char c) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
+    return std::string_view("!#$%&'()-@^_`{}~").find(c) != std::string_view::npos;
+  };
+  if (name.empty()) return {DosNameFault::kEmpty, 0};
+  for (size_t i = 0; i < name.size(); ++i) {
+    if (name[i] != '.' && !name_character(name[i])) return {DosNameFault::kCharacter, i};
+  }
+  if (name[0] == '~') return {DosNameFault::kFirstCharacter, 0};
+  const size_t dot = name.find('.');
+  const size_t base = dot == std::string_view::npos ? name.size() : dot;
+  if (base == 0 || base > 8) return {DosNameFault::kBase, 0};
+  if (dot != std::string_view::npos) {
+    const size_t ext = name.size() - dot - 1;
+    if (ext == 0 || ext > 3 || name.find('.', dot + 1) != std::string_view::npos) {
+      return {DosNameFault::kExtension, 0};
+    }
+  }
+  return {};
+}
+
+bool IsDosFileName(std::string_view name) { return CheckDosFileName(name).fault == DosNameFault::kNone; }
+
 bool IsPlainFileName(std::string_view name) {
   if (name.empty() || name == ".") return false;
   if (name.find("..") != std::string_view::npos) return false;

@@ -59,4 +59,20 @@ bool IsDosDeviceName(std::string_view name);
 // no ".." and not "."; not a device name.
 bool IsPlainFileName(std::string_view name);
 
+// What keeps name from being a DOS 8.3 file name: 1 to 8 name characters,
+// optionally a dot and 1 to 3 more, from the characters DOS takes in names
+// (ASCII letters and digits and ! # $ % & ' ( ) - @ ^ _ ` { } ~), never a
+// blank, a control character, 0x7F or a byte of 0x80 and more, and not
+// beginning with "~", which a shell reads as a home directory. "at" is the
+// offending character's position, for kCharacter and kFirstCharacter.
+enum class DosNameFault { kNone, kEmpty, kCharacter, kFirstCharacter, kBase, kExtension };
+struct DosNameCheck {
+  DosNameFault fault = DosNameFault::kNone;
+  size_t at = 0;
+};
+DosNameCheck CheckDosFileName(std::string_view name);
+
+// name is a DOS 8.3 file name (CheckDosFileName finds no fault).
+bool IsDosFileName(std::string_view name);
+
 }  // namespace host

@@ -65,6 +65,30 @@ damaged "a document cut inside its header" "$tmp/header"
 check "mkdoc text of a damaged program fails" bash -c "! '$mkdoc' text '$tmp/longer' >/dev/null 2>&1"
 check "mkdoc extract of a damaged program fails" bash -c "! '$mkdoc' extract '$tmp/changed' -o '$tmp/x' 2>/dev/null"
 
+# Write-out's file name comes from the document: mkdoc attach refuses one
+# that is no DOS 8.3 name, with the message encode gives, and attaches it
+# with --force (the viewer then refuses to write it: the unit tests).
+for name in .bashrc "~" "A B" A.TXTX; do
+  cp "$tmp/manual.bin" "$tmp/named.bin"
+  # The 12-byte file-name field at offset 84 and its ending 0.
+  head -c 13 /dev/zero | dd of="$tmp/named.bin" bs=1 seek=84 conv=notrunc status=none
+  printf '%s' "$name" | dd of="$tmp/named.bin" bs=1 seek=84 conv=notrunc status=none
+  err=$("$mkdoc" attach "$tmp/named.bin" -o "$tmp/named" --viewer "$viewer" 2>&1)
+  code=$?
+  check "attach of a document named \"$name\": exit 1" equals "$code" 1
+  check "attach of a document named \"$name\": the message names the file name" contains "$err" "the file name \"$name\""
+  check "attach of a document named \"$name\": no program" test ! -e "$tmp/named"
+  check "attach --force of a document named \"$name\"" \
+    "$mkdoc" attach "$tmp/named.bin" -o "$tmp/named" --viewer "$viewer" --force
+  rm -f "$tmp/named"
+done
+printf 'file: .bashrc\n---\nText\n' >"$tmp/named.txt"
+err=$("$mkdoc" encode "$tmp/named.txt" -o "$tmp/x.bin" 2>&1)
+check "encode of a source naming .bashrc: the same message" contains "$err" \
+  "file is no DOS 8.3 name: 1 to 8 characters go before the dot"
+err=$("$mkdoc" attach "$tmp/named.bin" -o "$tmp/named" --viewer "$viewer" 2>&1)
+check "attach: the message of encode" contains "$err" "file is no DOS 8.3 name: one dot, then 1 to 3 characters"
+
 # The intact program writes its text when its output is no terminal.
 "$manual" >"$tmp/manual.out" </dev/null
 check "the intact program: exit 0" equals "$?" 0

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string_view>
 #include <utility>
 
 #include "platform/pc/cp437.h"
+#include "tools/mkdoc/source.h"
 #include "viewer/line_codes.h"
 #include "viewer/line_store.h"
 #include "viewer/plain_text.h"
@@ -127,6 +129,20 @@ std::vector<std::string> AttachProblems(const viewer::Document& doc) {
   const Structure s = CheckStructure(doc);
   if (!s.ok) problems.push_back(s.problem);
   if (doc.Bytes().size() < viewer::kTextOffset) return problems;
+  // The file-name field, up to its first 0 byte, is the name write-out
+  // creates: a DOS 8.3 name only.
+  const auto& field = doc.Header().file_name;
+  const auto name_end = std::find(field.begin(), field.end(), 0);
+  const std::string_view name(reinterpret_cast<const char*>(field.data()), static_cast<size_t>(name_end - field.begin()));
+  if (const host::DosNameCheck check = host::CheckDosFileName(name); check.fault != host::DosNameFault::kNone) {
+    std::string char_name;
+    if (check.at < name.size()) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "0x%02X", static_cast<unsigned char>(name[check.at]));
+      char_name = std::string("byte ") + buf;
+    }
+    problems.push_back("the file name \"" + std::string(name) + "\": " + FileNameProblem(check, char_name));
+  }
   const Rules r = CheckRules(doc);
   for (int i = 0; i < 3; ++i) {
     if (r.breaks[i] == 0) continue;

@@ -189,12 +189,19 @@ std::optional<uint8_t> ParseAttribute(std::span<const char32_t> v) {
   return static_cast<uint8_t>(value);
 }
 
-bool DosNameCharacter(uint8_t b) {
-  if ((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9')) return true;
-  return std::string_view("!#$%&'()-@^_`{}~").find(static_cast<char>(b)) != std::string_view::npos;
-}
-
 }  // namespace
+
+std::string FileNameProblem(host::DosNameCheck check, const std::string& char_name) {
+  switch (check.fault) {
+    case host::DosNameFault::kEmpty: return "file needs a name, a DOS 8.3 name such as HANDBUCH.TXT";
+    case host::DosNameFault::kCharacter: return char_name + " cannot stand in a DOS file name";
+    case host::DosNameFault::kFirstCharacter: return char_name + " cannot begin a DOS file name";
+    case host::DosNameFault::kBase: return "file is no DOS 8.3 name: 1 to 8 characters go before the dot";
+    case host::DosNameFault::kExtension: return "file is no DOS 8.3 name: one dot, then 1 to 3 characters";
+    case host::DosNameFault::kNone: break;
+  }
+  return "";
+}
 
 std::string CodePointName(char32_t cp) {
   char buf[16];
@@ -310,23 +317,13 @@ Source ParseSource(std::span<const uint8_t> text, const std::string& file) {
         case kFile: {
           const auto bytes = r.HeaderText(value, line, column, "file name", false);
           if (bytes.size() > s.file_name.size()) too_long(bytes.size(), s.file_name.size());
-          if (bytes.empty()) r.Fail(line, column, "file needs a name, a DOS 8.3 name such as HANDBUCH.TXT");
-          for (size_t j = 0; j < bytes.size(); ++j) {
-            if (bytes[j] != '.' && !DosNameCharacter(bytes[j])) {
-              r.Fail(line, column + static_cast<uint32_t>(j),
-                     CharName(value[j]) + " cannot stand in a DOS file name");
-            }
-          }
-          const auto dot = std::find(bytes.begin(), bytes.end(), '.');
-          const size_t base = static_cast<size_t>(dot - bytes.begin());
-          if (base == 0 || base > 8) {
-            r.Fail(line, column, "file is no DOS 8.3 name: 1 to 8 characters go before the dot");
-          }
-          if (dot != bytes.end()) {
-            const size_t ext = bytes.size() - base - 1;
-            if (ext == 0 || ext > 3 || std::find(dot + 1, bytes.end(), '.') != bytes.end()) {
-              r.Fail(line, column, "file is no DOS 8.3 name: one dot, then 1 to 3 characters");
-            }
+          const std::string_view name(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+          const host::DosNameCheck check = host::CheckDosFileName(name);
+          if (check.fault != host::DosNameFault::kNone) {
+            const bool at_char = check.fault == host::DosNameFault::kCharacter ||
+                                 check.fault == host::DosNameFault::kFirstCharacter;
+            r.Fail(line, column + (at_char ? static_cast<uint32_t>(check.at) : 0),
+                   FileNameProblem(check, at_char ? CharName(value[check.at]) : std::string()));
           }
           s.file_name.fill(0);
           std::copy(bytes.begin(), bytes.end(), s.file_name.begin());

@@ -41,6 +41,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/dos_names.h"
 #include "viewer/document.h"
 
 namespace mkdoc {
@@ -63,6 +64,10 @@ inline constexpr char kDefaultStatus[] =
     " Esc=Ende,I)nhalt,M)en\x81,S)uche,W)eiter,D)rucke,T=12345678901 schreiben,Zle:   1";
 static_assert(sizeof(kDefaultStatus) - 1 == viewer::kStatusLength);
 inline constexpr char kDefaultFileName[] = "HANDBUCH.TXT";
+
+// The message for a write-out file name that is no DOS 8.3 name; char_name
+// names the character at fault, where the fault is one.
+std::string FileNameProblem(host::DosNameCheck check, const std::string& char_name);
 
 struct SourceLine {
   uint32_t number = 0;         // line number in the source file, from 1

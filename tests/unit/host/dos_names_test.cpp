@@ -85,6 +85,45 @@ TEST(DosNamesTest, DeviceAndPlainNames) {
   EXPECT_FALSE(host::IsPlainFileName(std::string_view("a\0b", 3)));
 }
 
+TEST(DosNamesTest, OnlyEightDotThreeNamesAreDosFileNames) {
+  using F = host::DosNameFault;
+  const struct {
+    std::string name;
+    F fault;
+    size_t at;
+  } cases[] = {
+      {"HANDBUCH.TXT", F::kNone, 0},
+      {"a.b", F::kNone, 0},
+      {"README", F::kNone, 0},
+      {"PROGRA~1.EXE", F::kNone, 0},
+      {"!#$%&'()-", F::kBase, 0},  // nine characters
+      {"@^_`{}~.1", F::kNone, 0},
+      {"", F::kEmpty, 0},
+      {".bashrc", F::kBase, 0},
+      {"~", F::kFirstCharacter, 0},
+      {"~X.TXT", F::kFirstCharacter, 0},
+      {"A B", F::kCharacter, 1},
+      {"A.TXTX", F::kExtension, 0},
+      {"A.", F::kExtension, 0},
+      {"A.B.C", F::kExtension, 0},
+      {"NEUNZEHN9.TXT", F::kBase, 0},
+      {"A\x7F", F::kCharacter, 1},
+      {"\x84RGER.TXT", F::kCharacter, 0},
+      {"TAB\t.TXT", F::kCharacter, 3},
+      {"A/B", F::kCharacter, 1},
+      {"A*.TXT", F::kCharacter, 1},
+      {"A+B", F::kCharacter, 1},
+  };
+  for (const auto& c : cases) {
+    const host::DosNameCheck check = host::CheckDosFileName(c.name);
+    EXPECT_EQ(check.fault, c.fault) << '"' << c.name << '"';
+    if (c.fault == F::kCharacter) {
+      EXPECT_EQ(check.at, c.at) << '"' << c.name << '"';
+    }
+    EXPECT_EQ(host::IsDosFileName(c.name), c.fault == F::kNone) << '"' << c.name << '"';
+  }
+}
+
 TEST(DosErrorTest, ErrnoTable) {
   struct Case {
     int err;

@@ -1,6 +1,7 @@
 // Helpers shared by the document tool's tests.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -34,6 +35,8 @@ inline Bytes Repeat(uint8_t b, size_t n) { return Bytes(n, b); }
 // line's codes followed by CR, then `padding` CR bytes.
 inline Bytes MakeDocument(const std::vector<Bytes>& lines, int line_count = -1, int padding = 25) {
   Bytes d(viewer::kTextOffset, 0);
+  const std::string name = "HANDBUCH.TXT";  // write-out's file name, an 8.3 name
+  std::copy(name.begin(), name.end(), d.begin() + viewer::kOffFileName);
   const unsigned n = line_count >= 0 ? static_cast<unsigned>(line_count) : static_cast<unsigned>(lines.size());
   d[viewer::kOffLineCount] = static_cast<uint8_t>(n & 0xFF);
   d[viewer::kOffLineCount + 1] = static_cast<uint8_t>(n >> 8);

@@ -208,11 +208,12 @@ TEST(Menu, StartsTheShellWithTheMenuAndRedrawsEverything) {
 namespace viewer {
 namespace {
 
-// The file name comes from the document: it may name a plain file in the
-// current directory and nothing else.
+// The file name comes from the document: it may name a plain file of the
+// DOS 8.3 form in the current directory and nothing else.
 TEST(WriteOut, TheFileNameIsAPlainNameOnly) {
   for (const char* name : {"..\\AUTOEXEC", "../X.TXT", "/TMP/X.TXT", "C:X.TXT", "CON", "PRN.TXT",
-                           "NUL", "LPT1", "..", ""}) {
+                           "NUL", "LPT1", "..", "", ".bashrc", "~", "A B", "A.TXTX", "LANGERNAME.TXT",
+                           "\x84RGER.TXT"}) {
     SCOPED_TRACE(name);
     ViewerRig rig(kSample, {}, {.file_name = name});
     EXPECT_EQ(rig.Press(sim::keys::Char('t')), LoopEntry::FullRedraw);
