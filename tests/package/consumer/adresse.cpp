@@ -25,8 +25,8 @@ int main() {
     feld.NK = 0;
   }
   const int created = dbase::DbCreate(db, "ADRESSE.DBF");
-  if (rt::IsOpen(db->Datei)) dbase::DbClose(db);
-  const int closed = rt::IOResult();
+  if (host::rt::IsOpen(db->Datei)) dbase::DbClose(db);
+  const int closed = host::rt::IOResult();
   if (created != 0 || closed != 0) {
     std::fprintf(stderr, "adresse: ADRESSE.DBF: error %d\n", created != 0 ? created : closed);
     return 1;

@@ -30,12 +30,12 @@ int main() {
   if (int code = dbase::DbCreate(db, "KUNDEN.DBF"); code != 0) {
     std::fprintf(stderr, "kunden: KUNDEN.DBF: error %d\n", code);
     // A failed write leaves the table open; a failed creation does not.
-    if (rt::IsOpen(db->Datei)) dbase::DbClose(db);
+    if (host::rt::IsOpen(db->Datei)) dbase::DbClose(db);
     return 1;
   }
   dbase::DbClose(db);
   // DbClose reports nothing: a failure waits as the pending I/O result.
-  if (int code = rt::IOResult(); code != 0) {
+  if (int code = host::rt::IOResult(); code != 0) {
     std::fprintf(stderr, "kunden: KUNDEN.DBF: error %d\n", code);
     return 1;
   }
