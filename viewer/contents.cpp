@@ -10,6 +10,7 @@ namespace viewer {
 namespace {
 
 constexpr int kContentsPage = 22;
+// The screen row of the selected entry; the entries before it stand above.
 constexpr int kSelectedRow = 9;
 
 // The contents key table: what a key does to the selection s.
@@ -33,7 +34,7 @@ void Viewer::DrawContents() {
   const uint8_t selected_attr = doc_.Header().selection_attr;
   row_ = 1;
   for (int r = 1; r <= status_row_; ++r) {
-    const int e = selection_ - 8 + (r - 1);
+    const int e = selection_ + (r - kSelectedRow);
     render_.attr = r == kSelectedRow ? selected_attr : contents_attr;
     if (e >= 0 && e < count) {
       const uint16_t line = store_.ContentsLine(static_cast<size_t>(e));

@@ -32,7 +32,9 @@ LoopEntry Viewer::LineUp(pc::Key, uint16_t) {
 }
 
 LoopEntry Viewer::LineDown(pc::Key, uint16_t n) {
-  const int last_start = static_cast<int>(n) - status_row_;  // N - R
+  // N - R, line count less status row: the last top line from which the
+  // window still moves down (the last line then comes onto the last row).
+  const int last_start = static_cast<int>(n) - status_row_;
   if (last_start < 0 || top_ > last_start) return LoopEntry::NextKey;
   ++top_;
   return LoopEntry::Redraw;
@@ -45,7 +47,7 @@ LoopEntry Viewer::PageUp(pc::Key, uint16_t) {
 }
 
 LoopEntry Viewer::PageDown(pc::Key, uint16_t n) {
-  const int last_start = static_cast<int>(n) - status_row_;  // N - R
+  const int last_start = static_cast<int>(n) - status_row_;  // N - R, as for LineDown
   if (last_start < 0) return LoopEntry::NextKey;
   const int t = static_cast<int>(top_) + page_;
   top_ = static_cast<uint16_t>(std::min(t, last_start + 1));

@@ -10,6 +10,10 @@ namespace viewer {
 namespace {
 
 constexpr uint8_t kSearchFill = 0xFA;
+// A search starts this many lines below the top line.
+constexpr uint32_t kSearchStartBelowTop = 10;
+// The found line stands on the fifth text row: this many lines below the top.
+constexpr uint32_t kFoundRowBelowTop = 4;
 constexpr uint8_t kPrompt[] = "Suche : $";
 
 uint8_t Fold(uint8_t b) { return (b >= 'a' && b <= 'z') ? static_cast<uint8_t>(b & ~0x20) : b; }
@@ -22,8 +26,8 @@ Match Viewer::SearchLine(Pos line_start) {
   const PlainLine plain = DecodePlainLine(doc_, line_start, output_mode_, line_);
   const uint8_t* text = line_.bytes();
   const uint8_t* needle = search_.data() + 2;
-  // The match lies inside the text before the CR, within its first 255 bytes.
-  const uint32_t end = std::min<uint32_t>(plain.count - 1, 255);
+  // The match lies inside the text before the CR, within its first bytes.
+  const uint32_t end = std::min<uint32_t>(plain.count - 1, kSearchLimit);
   for (uint32_t p = 0; p + length <= end; ++p) {
     uint32_t i = 0;
     while (i < length && Fold(text[p + i]) == needle[i]) ++i;
@@ -54,7 +58,7 @@ LoopEntry Viewer::NewSearch(pc::Key key, uint16_t n) {
 }
 
 LoopEntry Viewer::ContinueSearch(pc::Key, uint16_t n) {
-  const uint32_t start = static_cast<uint32_t>(top_) + 10;
+  const uint32_t start = static_cast<uint32_t>(top_) + kSearchStartBelowTop;
   if (search_[1] == 0) {
     pc_.Bell();
     return LoopEntry::Redraw;
@@ -69,7 +73,7 @@ LoopEntry Viewer::ContinueSearch(pc::Key, uint16_t n) {
     behind.At(p);
     const Pos next = SkipLine(doc_, p);
     if (filter.MayMatch(p, next) && SearchLine(p).found) {
-      top_ = static_cast<uint16_t>(cursor >= 4 ? cursor - 4 : 0);
+      top_ = static_cast<uint16_t>(cursor >= kFoundRowBelowTop ? cursor - kFoundRowBelowTop : 0);
       return LoopEntry::Redraw;
     }
     p = next;

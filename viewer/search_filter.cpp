@@ -87,13 +87,13 @@ bool LineFilter::Plain(Pos start, Pos next) const {
          !std::memchr(text + start, kTab, n);
 }
 
-// The search's own comparison on a plain line: the first 255 bytes before
+// The search's own comparison on a plain line: the first kSearchLimit bytes before
 // the line end, letters a to z folded to upper case.
 bool LineFilter::PlainMatch(Pos start, Pos next) const {
   const uint8_t* text = doc_.Text().data();
   Pos end = std::min(next, doc_.TextSize());
   if (end > start && text[end - 1] == kCR) --end;
-  const size_t length = std::min<size_t>(end - start, 255);
+  const size_t length = std::min<size_t>(end - start, kSearchLimit);
   const size_t n = needle_.size();
   for (size_t p = 0; p + n <= length; ++p) {
     size_t i = 0;

@@ -25,6 +25,10 @@
 
 namespace viewer {
 
+// A match lies within the first 255 bytes of a line's text (before its CR);
+// both the search and the filter's own comparison stop there.
+inline constexpr uint32_t kSearchLimit = 255;
+
 class LineFilter {
  public:
   LineFilter(const Document& doc, std::span<const uint8_t> needle);

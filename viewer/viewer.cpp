@@ -8,6 +8,8 @@ namespace viewer {
 namespace {
 
 constexpr uint8_t kBarBlank = 0x20;
+// The attribute bit a match's cells have toggled: blinking or a bright background.
+constexpr uint8_t kMatchToggle = 0x80;
 constexpr int kTitleColumns = 80;
 constexpr int kStatusClearColumns = 80;
 
@@ -109,7 +111,8 @@ LoopEntry Viewer::NextKey() {
   // The main loop hands the line count through to the handler.
   if (e) return (this->*e->handler)(key, doc_.LineCount());
   if (key.scan >= kScanF1 && key.scan <= kScanF10) {
-    return ChapterJump(static_cast<uint8_t>((key.scan - 0x3A) % 10));
+    // F1 to F9 are chapters 1 to 9, F10 chapter 0.
+    return ChapterJump(static_cast<uint8_t>((key.scan - kScanF1 + 1) % 10));
   }
   return LoopEntry::NextKey;
 }
@@ -152,7 +155,7 @@ void Viewer::Redraw() {
     Match m = SearchLine(p);
     p = RenderLine(doc_, p, line, render_, *this, line_);
     if (m.found && line < n) {
-      for (unsigned c = m.at; c < m.at + m.length; ++c) line_.cells[c].attr ^= 0x80;
+      for (unsigned c = m.at; c < m.at + m.length; ++c) line_.cells[c].attr ^= kMatchToggle;
     }
     CopyRowToScreen();
     ++line;

@@ -51,7 +51,7 @@ class Viewer : private ScreenControl {
   [[noreturn]] void Run();
 
   // ---- the steps the loop is made of, open for tests
-  void StartUp();                  // start-up steps 1 to 6
+  void StartUp();                  // geometry, status name, search buffer, critical-error handler
   void Enter(LoopEntry entry);     // carry out a loop entry (not NextKey or End)
   LoopEntry NextKey();             // read one key and dispatch it
   void Redraw();
@@ -120,12 +120,12 @@ class Viewer : private ScreenControl {
   std::array<uint8_t, kStatusLength> status_{};
   std::array<uint8_t, kSearchBufferSize> search_{};
 
-  int status_row_ = 24;  // R
-  int page_ = 22;        // P
-  int columns_ = 80;     // C
+  int status_row_ = 24;  // R: the status row, the screen's rows less one
+  int page_ = 22;        // P: a page, R less two
+  int columns_ = 80;     // C: the screen's columns
   uint16_t segment_ = pc::kColourSegment;
-  uint16_t top_ = 0;     // T
-  uint16_t offset_ = 0;  // H
+  uint16_t top_ = 0;     // T: the line on the first text row
+  uint16_t offset_ = 0;  // H: the first column shown
   int row_ = 0;          // the row being drawn
   uint8_t output_mode_ = kModeSearch;
   int16_t selection_ = 0;
