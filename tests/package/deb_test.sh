@@ -39,7 +39,8 @@ dpkg-deb --contents "$deb" | awk '{ print $6 }' | sed 's|^\./|/|' >"$tmp/paths"
 expected=(
   /usr/bin/manual /usr/bin/products /usr/bin/viewer /usr/bin/mkdoc /usr/bin/addrsetup
   /usr/share/doc/zirkomat/README.md /usr/share/doc/zirkomat/copyright /usr/share/doc/zirkomat/changelog.gz
-  /usr/include/zirkomat/dbase/dbase.h /usr/include/zirkomat/platform/host/runtime.h
+  /usr/include/zirkomat/dbase/dbase.h /usr/include/zirkomat/platform/pc/runtime.h
+  /usr/include/zirkomat/platform/host/runtime.h
 )
 for path in "${expected[@]}"; do
   grep -qxF "$path" "$tmp/paths" || pkg_fail "zirkomat lacks $path"

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include <dbase/dbase.h>
-#include <platform/host/runtime.h>
+#include <platform/pc/runtime.h>
 
 int main() {
   dbase::DbStruktur tabelle{};
