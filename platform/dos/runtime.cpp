@@ -8,11 +8,13 @@
 // the program's INT 24h vector from the PSP when the program ends.
 //
 // The heap lies between the end of the stack and the top of the memory DOS
-// gave the program (PSP offset 2), within the program's segment. Blocks
-// have no header: a block is released with the size it was allocated
-// with, rounded up to 8 bytes as every block is. Free blocks are kept in a
-// list by address and merged with their neighbours; a block that ends at
-// the top of the heap gives its bytes back to the top.
+// gave the program (PSP offset 2), within the program's segment. Every
+// block takes its size rounded up to 8 bytes and an 8-byte header in front
+// of it that holds the size, so a release with another size than the
+// allocation's, or of something that is no live block, is run-time error
+// 204, as on the host. Free blocks are kept in a list by address and
+// merged with their neighbours; a block that ends at the top of the heap
+// gives its bytes back to the top.
 //
 // The location in a run-time error is the real segment:offset of the
 // call's return address, the segment counted from the program's first (the
@@ -197,9 +199,18 @@ void Hex4(char* out, uint16_t v) {
   dos::Exit(code);
 }
 
-uint32_t Rounded(uint16_t size) {
-  const uint32_t s = size == 0 ? 1 : size;
-  return (s + dos::kGrain - 1) / dos::kGrain * dos::kGrain;
+// The header in front of a live block.
+struct BlockHeader {
+  uint16_t size;   // as GetMem was asked
+  uint16_t check;  // size ^ kLive while the block is live
+  uint32_t unused;
+};
+static_assert(sizeof(BlockHeader) == dos::kGrain);
+constexpr uint16_t kLive = 0xB10C;
+
+// The bytes a block of size takes, its header included.
+uint32_t Taken(uint16_t size) {
+  return (uint32_t{size} + sizeof(BlockHeader) + dos::kGrain - 1) / dos::kGrain * dos::kGrain;
 }
 
 }  // namespace
@@ -319,7 +330,8 @@ uint16_t FindFirst(std::string_view path, uint8_t attr) {
 }
 
 void* GetMem(uint16_t size, [[maybe_unused]] Site site) {
-  const uint32_t need = Rounded(size);
+  const uint32_t need = Taken(size);
+  void* taken = nullptr;
   for (dos::FreeBlock** link = &dos::free_list; *link != nullptr; link = &(*link)->next) {
     dos::FreeBlock* b = *link;
     if (b->size < need) continue;
@@ -331,21 +343,33 @@ void* GetMem(uint16_t size, [[maybe_unused]] Site site) {
       rest->next = b->next;
       *link = rest;
     }
-    return b;
+    taken = b;
+    break;
   }
-  if (dos::heap_end - dos::heap_top < need) RunError(kHeapOverflow, __builtin_return_address(0));
-  void* block = reinterpret_cast<void*>(static_cast<uintptr_t>(dos::heap_top));
-  dos::heap_top += need;
-  return block;
+  if (taken == nullptr) {
+    if (dos::heap_end - dos::heap_top < need) RunError(kHeapOverflow, __builtin_return_address(0));
+    taken = reinterpret_cast<void*>(static_cast<uintptr_t>(dos::heap_top));
+    dos::heap_top += need;
+  }
+  auto* h = static_cast<BlockHeader*>(taken);
+  h->size = size;
+  h->check = static_cast<uint16_t>(size ^ kLive);
+  return h + 1;
 }
 
 void FreeMem(void* block, uint16_t size, [[maybe_unused]] Site site) {
-  const uint32_t need = Rounded(size);
-  const uint32_t at = dos::Offset(block);
-  if (at < dos::heap_begin || (at - dos::heap_begin) % dos::kGrain != 0 || at > dos::heap_top ||
+  const uint32_t need = Taken(size);
+  const uint32_t at = dos::Offset(block) - sizeof(BlockHeader);
+  if (dos::Offset(block) < dos::heap_begin + sizeof(BlockHeader) ||
+      (at - dos::heap_begin) % dos::kGrain != 0 || at > dos::heap_top ||
       dos::heap_top - at < need) {
     RunError(kInvalidPointer, __builtin_return_address(0));
   }
+  auto* h = reinterpret_cast<BlockHeader*>(static_cast<uintptr_t>(at));
+  if (h->size != size || h->check != static_cast<uint16_t>(size ^ kLive)) {
+    RunError(kInvalidPointer, __builtin_return_address(0));  // not live, or another size
+  }
+  h->check = 0;
   // The free block before the released one, if any, and the one after.
   dos::FreeBlock* before = nullptr;
   dos::FreeBlock* after = dos::free_list;
@@ -357,7 +381,7 @@ void FreeMem(void* block, uint16_t size, [[maybe_unused]] Site site) {
       (after != nullptr && at + need > dos::Offset(after))) {
     RunError(kInvalidPointer, __builtin_return_address(0));  // released twice
   }
-  auto* b = static_cast<dos::FreeBlock*>(block);
+  auto* b = reinterpret_cast<dos::FreeBlock*>(h);
   b->size = need;
   b->next = after;
   if (after != nullptr && at + need == dos::Offset(after)) {

@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# The table unit's run time on DOS keeps the host's rules: rt_probe, one
+# source built for both (tests/dos/rt_probe.cpp), writes what every call
+# reports into PROBE.TXT; RTPROBE.EXE runs in dosbox in a folder laid out
+# as the host one, and the two files must be the same bytes. Both end with
+# run-time error 204 from a release of the wrong size, the DOS build at
+# the real return address of that call.
+set -u
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+BUILD_DIR=$(cd "${BUILD_DIR:-$here/../../build}" && pwd) || exit 1
+DOS_BUILD_DIR=$(cd "${DOS_BUILD_DIR:-$here/../../build-dos}" && pwd) || exit 1
+source "$here/dosbox.sh"
+
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+dosbox_need
+for f in "$DOS_BUILD_DIR/RTPROBE.EXE" "$DOS_BUILD_DIR/rtprobe.elf" "$BUILD_DIR/rt_probe"; do
+  [[ -f $f ]] || { echo "FAILED: no $f (make dos, make build)" >&2; exit 1; }
+done
+command -v objdump >/dev/null || { echo "FAILED: objdump (binutils) is needed" >&2; exit 1; }
+
+# The return address of main's last call of rt::FreeMem.
+site=$(objdump -d -m i8086 "$DOS_BUILD_DIR/rtprobe.elf" | awk '
+  /^[0-9a-f]+ <.*>:$/ { fn = $2; next }
+  after { split($1, a, ":"); last = a[1]; after = 0 }
+  fn == "<main>:" && /call.*<_ZN2rt7FreeMem/ { after = 1 }
+  END { print last }')
+[[ -n $site ]] || { echo "FAILED: no FreeMem call found in main" >&2; exit 1; }
+site=$(printf '%04X' "0x$site")
+
+layout() {  # FOLDER: what the probe expects beside it
+  mkdir -p "$1/SUB" && printf 'data' >"$1/DATA.TXT" && printf 'x' >"$1/SUB/INNER.TXT"
+}
+
+dosbox_init || exit 1
+cp "$DOS_BUILD_DIR/RTPROBE.EXE" "$DOSBOX_DRIVE/" || exit 1
+layout "$DOSBOX_DRIVE/P" || exit 1
+dosbox_batch_line 'CD \P' 'C:\RTPROBE >C:\P.OUT'
+dosbox_errorlevel 'C:\P.RC'
+dosbox_batch_line 'CD \'
+dosbox_run || exit 1
+
+host=$(mktemp -d "${TMPDIR:-/tmp}/runtime_test.XXXXXX") || exit 1
+trap 'rm -rf "$host"; _dosbox_cleanup' EXIT
+layout "$host" || exit 1
+host_out=$(cd "$host" && "$BUILD_DIR/rt_probe")
+host_rc=$?
+
+[[ $host_rc -eq 204 ]] || fail "the host build ended with $host_rc, expected 204"
+[[ $host_out == "Runtime error 204 at 0009:0001." ]] || fail "the host build printed '$host_out'"
+rc=$(dosbox_read P.RC)
+[[ $rc == 204 ]] || fail "the DOS build left ERRORLEVEL $rc, expected 204"
+want=$(printf 'Runtime error 204 at 0000:%s.\r\n' "$site" | od -An -tx1 | tr -d ' \n')
+got=$(od -An -tx1 "$DOSBOX_DRIVE/P.OUT" | tr -d ' \n')
+[[ $got == "$want" ]] || fail "the DOS build printed '$(dosbox_read P.OUT)', expected 'Runtime error 204 at 0000:$site.' and CR LF"
+
+# The one code that comes from the emulator, not from the run time: DOS
+# answers a create over a directory with 5 (access denied), dosbox with 2
+# (file not found). The DOS run time passes on what DOS says.
+dos_probe=$DOSBOX_DRIVE/P/PROBE.TXT
+if [[ -f $dos_probe ]] && grep -q $'^rewrite-a-directory=2\r$' "$dos_probe"; then
+  sed -i 's/^rewrite-a-directory=2\r$/rewrite-a-directory=5\r/' "$dos_probe"
+  echo "note: dosbox reports a create over a directory as 2, DOS as 5"
+fi
+if [[ ! -f $dos_probe || ! -f $host/PROBE.TXT ]]; then
+  fail "a build wrote no PROBE.TXT"
+elif ! cmp -s "$dos_probe" "$host/PROBE.TXT"; then
+  fail "the builds' run times report differently (host, then DOS):"
+  diff <(tr -d '\r' <"$host/PROBE.TXT") <(tr -d '\r' <"$dos_probe") >&2
+fi
+
+if ((failures > 0)); then
+  echo "dos runtime: $failures failures" >&2
+  exit 1
+fi
+echo "dos runtime: ok ($(wc -l <"$host/PROBE.TXT") steps the same on both)"
