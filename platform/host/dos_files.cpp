@@ -1,5 +1,7 @@
 #include "platform/host/dos_files.h"
 
+#include <fcntl.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,18 +19,30 @@ namespace {
 constexpr uint8_t kAttrReadOnly = 0x01;
 constexpr uint8_t kAttrVolume = 0x08;
 constexpr uint8_t kAttrDirectory = 0x10;
+// DOS's "insufficient disk space": the close of a file whose write stopped
+// short.
+constexpr uint16_t kDosDiskFull = 39;
+
+mode_t ProcessUmask() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return mask;
+}
 
 }  // namespace
 
-DosFiles::DosFiles(std::string dir, Faults* faults) : dir_(std::move(dir)), faults_(faults) {
-  fds_.fill(-1);
-}
+DosFiles::DosFiles(std::string dir, Faults* faults) : dir_(std::move(dir)), faults_(faults) {}
 
 DosFiles::~DosFiles() {
-  for (int& fd : fds_) {
-    if (fd >= 0) CloseHostFile(fd);
-    fd = -1;
+  for (OpenFile& f : files_) {
+    if (f.fd >= 0) Discard(f);
   }
+}
+
+void DosFiles::Discard(OpenFile& f) {
+  CloseHostFile(f.fd);
+  ::unlink(f.temp_path.c_str());
+  f = OpenFile{};
 }
 
 pc::DosResult DosFiles::Create(std::string_view name, uint8_t attribute) {
@@ -36,60 +50,97 @@ pc::DosResult DosFiles::Create(std::string_view name, uint8_t attribute) {
     return pc::DosResult::Fail(pc::kDosAccessDenied);
   }
   uint16_t handle = kFirstHandle;
-  while (handle < kHandleLimit && fds_[handle] >= 0) ++handle;
+  while (handle < kHandleLimit && files_[handle].fd >= 0) ++handle;
   if (handle == kHandleLimit) return pc::DosResult::Fail(pc::kDosTooManyOpenFiles);
   if (faults_ != nullptr) {
     if (uint16_t code = faults_->NextCreate()) return DosFailure(code);
   }
-  std::optional<std::string> entry = FindEntryNoCase(dir_, name);
-  std::string path = entry ? *entry : std::string(name);
-  if (dir_ != ".") path = dir_ + "/" + path;
-  uint16_t error = 0;
-  int fd = CreateHostFile(path, error);
-  if (fd < 0) return DosFailure(error);
-  if (attribute & kAttrReadOnly) {
-    struct stat st;
-    if (::fstat(fd, &st) == 0) ::fchmod(fd, st.st_mode & ~(S_IWUSR | S_IWGRP | S_IWOTH) & 07777);
+  const std::optional<std::string> entry = FindEntryNoCase(dir_, name);
+  const std::string leaf = entry ? *entry : std::string(name);
+  const std::string prefix = dir_ == "." ? std::string() : dir_ + "/";
+
+  // The file it replaces: a regular file that its owner may write, never
+  // followed where it is a link. Its permissions go to the new file.
+  mode_t mode = 0666 & ~ProcessUmask();
+  struct stat st {};
+  if (::lstat((prefix + leaf).c_str(), &st) == 0) {
+    if (!S_ISREG(st.st_mode) || (st.st_mode & S_IWUSR) == 0) return pc::DosResult::Fail(pc::kDosAccessDenied);
+    mode = st.st_mode & 07777;
+  } else if (errno != ENOENT) {
+    return DosFailure(DosErrorFromErrno(errno));
   }
-  fds_[handle] = fd;
+  if (attribute & kAttrReadOnly) mode &= ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH);
+
+  std::string temp = prefix + "." + leaf + ".XXXXXX";
+  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) return DosFailure(DosErrorFromErrno(errno));
+  if (::fchmod(fd, mode) != 0) {
+    const int err = errno;
+    ::close(fd);
+    ::unlink(temp.c_str());
+    return DosFailure(DosErrorFromErrno(err));
+  }
+  files_[handle] = OpenFile{fd, std::move(temp), prefix + leaf, 0};
   return pc::DosResult::Ok(handle);
 }
 
 pc::DosResult DosFiles::Write(uint16_t handle, std::span<const uint8_t> bytes) {
-  if (handle >= kHandleLimit || fds_[handle] < 0) return pc::DosResult::Fail(pc::kDosInvalidHandle);
-  int fd = fds_[handle];
+  if (handle >= kHandleLimit || files_[handle].fd < 0) return pc::DosResult::Fail(pc::kDosInvalidHandle);
+  OpenFile& f = files_[handle];
+  auto failed = [&](uint16_t code) {
+    if (f.failure == 0) f.failure = code;
+  };
   // CX holds the count: at most 65535 bytes go out in one call.
-  size_t count = bytes.size() > 0xFFFF ? 0xFFFF : bytes.size();
+  const size_t asked = bytes.size() > 0xFFFF ? 0xFFFF : bytes.size();
+  size_t count = asked;
   if (faults_ != nullptr) {
-    if (uint16_t code = faults_->NextWriteError()) return DosFailure(code);
+    if (uint16_t code = faults_->NextWriteError()) {
+      failed(code);
+      return DosFailure(code);
+    }
     int64_t limit = faults_->WriteLimit();
     if (limit >= 0 && static_cast<uint64_t>(limit) < count) count = static_cast<size_t>(limit);
   }
   if (bytes.empty()) {
-    off_t pos = ::lseek(fd, 0, SEEK_CUR);
-    if (pos < 0 || ::ftruncate(fd, pos) != 0) return DosFailure(DosErrorFromErrno(errno));
+    off_t pos = ::lseek(f.fd, 0, SEEK_CUR);
+    if (pos < 0 || ::ftruncate(f.fd, pos) != 0) {
+      const uint16_t code = DosErrorFromErrno(errno);
+      failed(code);
+      return DosFailure(code);
+    }
     return pc::DosResult::Ok(0);
   }
   uint16_t error = 0;
-  size_t done = WriteHostFile(fd, bytes.data(), count, error);
-  if (error != 0 && done == 0) return DosFailure(error);
+  const size_t done = WriteHostFile(f.fd, bytes.data(), count, error);
+  if (error != 0) {
+    failed(error);
+    if (done == 0) return DosFailure(error);
+  }
+  if (done < asked) failed(kDosDiskFull);
   return pc::DosResult::Ok(static_cast<uint16_t>(done));
 }
 
 pc::DosResult DosFiles::Close(uint16_t handle) {
-  if (handle >= kHandleLimit || fds_[handle] < 0) return pc::DosResult::Fail(pc::kDosInvalidHandle);
-  int fd = fds_[handle];
-  fds_[handle] = -1;
-  uint16_t code = CloseHostFile(fd);
+  if (handle >= kHandleLimit || files_[handle].fd < 0) return pc::DosResult::Fail(pc::kDosInvalidHandle);
+  OpenFile& f = files_[handle];
+  uint16_t code = f.failure;
+  // The bytes are on the disk before the new file takes the old one's place.
+  if (code == 0 && ::fsync(f.fd) != 0 && errno != EINVAL) code = DosErrorFromErrno(errno);
+  const uint16_t closed = CloseHostFile(f.fd);
+  f.fd = -1;
+  if (code == 0) code = closed;
   if (faults_ != nullptr) {
     if (uint16_t injected = faults_->NextClose()) code = injected;
   }
+  if (code == 0 && ::rename(f.temp_path.c_str(), f.path.c_str()) != 0) code = DosErrorFromErrno(errno);
+  if (code != 0) ::unlink(f.temp_path.c_str());
+  f = OpenFile{};
   return code == 0 ? pc::DosResult::Ok() : DosFailure(code);
 }
 
 int DosFiles::OpenHandles() const {
   int n = 0;
-  for (int fd : fds_) n += fd >= 0 ? 1 : 0;
+  for (const OpenFile& f : files_) n += f.fd >= 0 ? 1 : 0;
   return n;
 }
 

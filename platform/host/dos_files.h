@@ -7,18 +7,30 @@
 // file name only (host::IsPlainFileName): a name with "/", "\" or ":", a
 // "..", an empty name or a device name (CON, PRN, AUX, NUL, COM1 to COM9,
 // LPT1 to LPT9, CLOCK$, with any extension, in any case) is refused with
-// 5 (access denied). The name resolves without regard to letter case: an
-// existing entry of any case is replaced (truncated), a new file takes the
-// name as given. A read-only file (no owner write bit), a directory, a
+// 5 (access denied); so is a name that is not of the DOS 8.3 form
+// (host::IsDosFileName). The name resolves without regard to letter case:
+// an existing entry of any case is the file to replace, a new file takes
+// the name as given. A read-only file (no owner write bit), a directory, a
 // device or pipe, or a symbolic link of that name is refused with 5 and
 // left as it is.
+//
+// A created file is written into a new file of its own in the same
+// directory, and takes the place of the old one only at its close, when
+// every write took all its bytes and the close succeeded: the new file
+// then gets the old one's permissions (a new name those of the process's
+// umask) and is renamed over it. On any failure (a write that fails or
+// stops short, a failed close, a failure injected into one) the new file is
+// removed and the close reports the failure: the old file stays as it was,
+// and no partial file is ever left under the name. A handle still open
+// when the DosFiles ends is discarded so too.
 //
 // Handles are those of a DOS program with FILES=20: 5 to 19, the lowest
 // free one first; a 16th open file is 4 (too many open files). An unknown
 // handle is 6. Device errors (150 and more: write-protected, drive not
 // ready) come back as pc::DosResult::Device so that the machine asks the
 // critical-error handler; a write that stops short because the disk is
-// full is a success with the smaller count, as on DOS.
+// full is a success with the smaller count, as on DOS, and its file is not
+// kept (its close fails with 39, disk full).
 #pragma once
 
 #include <array>
@@ -63,7 +75,17 @@ class DosFiles {
  private:
   std::string dir_;
   Faults* faults_;
-  std::array<int, kHandleLimit> fds_;  // host descriptor per handle, -1 free
+  // An open file: the descriptor of the new file, its path, the path it
+  // replaces at the close, and the first failure met while writing it.
+  struct OpenFile {
+    int fd = -1;
+    std::string temp_path;
+    std::string path;
+    uint16_t failure = 0;
+  };
+  void Discard(OpenFile& f);
+
+  std::array<OpenFile, kHandleLimit> files_;  // per handle; fd -1 is free
 };
 
 }  // namespace host

@@ -1,7 +1,10 @@
 #include "platform/host/host_file.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -48,6 +51,16 @@ int CreateHostFile(const std::string& path, uint16_t& error) {
 
 size_t WriteHostFile(int fd, const void* data, size_t count, uint16_t& error) {
   error = 0;
+  // A write beyond the file-size limit (ulimit -f) fails with EFBIG and
+  // raises SIGXFSZ, which would end the program: the signal is held back
+  // while writing, and one that the write raised is taken off again.
+  sigset_t xfsz, old_mask, pending;
+  sigemptyset(&xfsz);
+  sigaddset(&xfsz, SIGXFSZ);
+  ::pthread_sigmask(SIG_BLOCK, &xfsz, &old_mask);
+  sigpending(&pending);
+  const bool already_pending = sigismember(&pending, SIGXFSZ) == 1;
+
   const auto* p = static_cast<const uint8_t*>(data);
   size_t done = 0;
   while (done < count) {
@@ -56,10 +69,16 @@ size_t WriteHostFile(int fd, const void* data, size_t count, uint16_t& error) {
       done += static_cast<size_t>(n);
       continue;
     }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno != ENOSPC && errno != EDQUOT) error = DosErrorFromErrno(errno);
+    const int err = n < 0 ? errno : 0;
+    if (err == EINTR) continue;
+    if (err == EFBIG && !already_pending) {
+      struct timespec zero {};
+      ::sigtimedwait(&xfsz, nullptr, &zero);
+    }
+    if (n < 0 && err != ENOSPC && err != EDQUOT) error = DosErrorFromErrno(err);
     break;
   }
+  ::pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
   return done;
 }
 

@@ -71,7 +71,7 @@ std::string MakeDirectory() {
 }  // namespace
 
 SimPc::SimPc(pc::Machine::Config config)
-    : dir_(MakeDirectory()), files_(dir_), machine_(config, *this, *this, *this) {}
+    : dir_(MakeDirectory()), files_(dir_, &faults), machine_(config, *this, *this, *this) {}
 
 SimPc::~SimPc() {
   std::error_code ignored;
@@ -129,32 +129,14 @@ pc::KeyEvent SimPc::WaitKey() {
   return e;
 }
 
-pc::DosResult SimPc::Create(std::string_view name, uint8_t attribute) {
-  if (faults.create_error) {
-    return faults.device_error ? pc::DosResult::Device(pc::kCritDriveNotReady)
-                               : pc::DosResult::Fail(faults.create_error);
-  }
-  return files_.Create(name, attribute);
-}
+pc::DosResult SimPc::Create(std::string_view name, uint8_t attribute) { return files_.Create(name, attribute); }
 
 pc::DosResult SimPc::Write(uint16_t handle, std::span<const uint8_t> bytes) {
   ++writes;
-  if (faults.write_fail_at == writes) {
-    return faults.device_error ? pc::DosResult::Device(pc::kCritWriteFault)
-                               : pc::DosResult::Fail(faults.write_error);
-  }
-  if (faults.short_write_at == writes) bytes = bytes.first(bytes.size() / 2);
   return files_.Write(handle, bytes);
 }
 
-pc::DosResult SimPc::Close(uint16_t handle) {
-  pc::DosResult r = files_.Close(handle);
-  if (r.ok() && faults.close_error) {
-    return faults.device_error ? pc::DosResult::Device(pc::kCritDriveNotReady)
-                               : pc::DosResult::Fail(faults.close_error);
-  }
-  return r;
-}
+pc::DosResult SimPc::Close(uint16_t handle) { return files_.Close(handle); }
 
 pc::DosResult SimPc::PrinterWrite(std::span<const uint8_t> bytes) {
   if (printer_offline) return pc::DosResult::Device(pc::kCritDriveNotReady);

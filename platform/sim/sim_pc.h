@@ -78,17 +78,9 @@ class SimPc final : public pc::Display, public pc::Keyboard, public pc::DosHost 
   int resumes = 0;
 
   // ---- files: the host's DOS file services on a temporary directory of
-  // this simulated PC's own (removed with it), with faults injected before
-  // the calls reach them.
-  struct Faults {
-    uint16_t create_error = 0;  // the create fails with this DOS code
-    int write_fail_at = 0;      // the k-th write (1-based) fails ...
-    uint16_t write_error = 5;   // ... with this code
-    int short_write_at = 0;     // the k-th write stores only half its bytes
-    uint16_t close_error = 0;   // the close fails with this code (the file is closed)
-    bool device_error = false;  // failures are device errors (critical)
-  };
-  Faults faults;
+  // this simulated PC's own (removed with it), with faults injected into
+  // them (call numbers count from the PC's start).
+  host::Faults faults;
   const std::string& Directory() const { return dir_; }
   // A file in the directory, read-only when asked.
   void PutFile(const std::string& name, const std::vector<uint8_t>& bytes, bool read_only = false);

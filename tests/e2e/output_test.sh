@@ -88,10 +88,27 @@ e2e_keys t PgDn
 check "T on a read-only file: the screen back" e2e_wait_for "Zle:0023"
 check "T on a read-only file: the bell" equals "$(e2e_bell)" 1
 check "T on a read-only file: it is unchanged" equals "$(cat "$work/handbuch.txt")" "alter Inhalt"
-check "T on a read-only file: no other file" equals "$(ls "$work")" "handbuch.txt"
+check "T on a read-only file: no other file" equals "$(ls -A "$work")" "handbuch.txt"
 e2e_keys Escape
 e2e_wait_exit >/dev/null
 check "T on a read-only file: modes restored" e2e_stty_same
+e2e_cleanup
+
+# A file-size limit (ulimit -f) the manual's 77,792 bytes pass: the write
+# that crosses it fails (SIGXFSZ does not end the viewer), the bell, and
+# the old file stays as it was with nothing beside it.
+start file-size-limit bash -c "ulimit -f 40; exec '$manual'"
+work=$(e2e_workdir)
+e2e_wait_for "Zle:0001" >/dev/null
+echo "alter Inhalt" >"$work/HANDBUCH.TXT"
+e2e_keys T PgDn
+check "T past the file-size limit: the screen back" e2e_wait_for "Zle:0023"
+check "T past the file-size limit: the bell" equals "$(e2e_bell)" 1
+check "T past the file-size limit: the old file unchanged" equals "$(cat "$work/HANDBUCH.TXT")" "alter Inhalt"
+check "T past the file-size limit: no other file" equals "$(ls -A "$work")" "HANDBUCH.TXT"
+e2e_keys Escape
+check "T past the file-size limit: Esc ends with 0" equals "$(e2e_wait_exit)" 0
+check "T past the file-size limit: modes restored" e2e_stty_same
 e2e_cleanup
 
 # ---- D

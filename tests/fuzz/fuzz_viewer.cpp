@@ -50,8 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       sim.Resize(1 + keys[(i + 1) % script] % 50, 1 + keys[(i + 2) % script] % 140);
     } else if (k >= 0xF0) {
       sim.faults = {};
-      sim.faults.write_fail_at = k & 3;
-      sim.faults.create_error = (k & 4) ? 5 : 0;
+      if (k & 3) sim.faults.write[k & 3] = 5;
+      if (k & 4) sim.faults.create[1] = 5;
       sim.printer_offline = k & 8;
     } else if (k < 0xC0) {
       sim.Type(kKeys[k % kKeyCount]);

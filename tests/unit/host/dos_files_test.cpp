@@ -142,10 +142,85 @@ TEST_F(DosFilesTest, InjectedFaults) {
   pc::DosResult c = files.Close(r.value);
   EXPECT_EQ(c.critical, pc::kCritDriveNotReady);
   EXPECT_EQ(files.OpenHandles(), 0);  // closed all the same
-  EXPECT_EQ(ReadFile("A.TXT"), test::BytesOf("einsdr"));
+  EXPECT_TRUE(ListDir().empty());     // and nothing of it kept
   EXPECT_EQ(faults.creates, 3);
   EXPECT_EQ(faults.writes, 3);
   EXPECT_EQ(faults.closes, 1);
+}
+
+// Write-out over an old file, failing at each step there is: the old file
+// stays byte for byte, and no new file is left beside it.
+TEST_F(DosFilesTest, AFailedWriteOutKeepsTheOldFileAndLeavesNothingElse) {
+  const Bytes old_text = test::BytesOf("die alte Fassung\r\n");
+  const Bytes line = test::BytesOf("neue Zeile\r\n");
+  constexpr int kLines = 5;  // the plans below name write 5 as the last
+  struct Case {
+    const char* what;
+    void (*plan)(host::Faults&);
+    bool create_fails;
+  };
+  const Case cases[] = {
+      {"the create fails", [](host::Faults& f) { f.create[1] = 5; }, true},
+      {"the create fails on a device error", [](host::Faults& f) { f.create[1] = 152; }, true},
+      {"the first write fails", [](host::Faults& f) { f.write[1] = 5; }, false},
+      {"a middle write fails on a device error", [](host::Faults& f) { f.write[3] = 152; }, false},
+      {"the last write fails", [](host::Faults& f) { f.write[5] = 5; }, false},
+      {"the first write stops short: the disk is full", [](host::Faults& f) { f.short_write[1] = 0; }, false},
+      {"a middle write stops short", [](host::Faults& f) { f.short_write[3] = 4; }, false},
+      {"the last write stops short", [](host::Faults& f) { f.short_write[5] = 11; }, false},
+      {"the close fails", [](host::Faults& f) { f.close[1] = 5; }, false},
+      {"the close fails on a device error", [](host::Faults& f) { f.close[1] = 152; }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile("HANDBUCH.TXT", old_text, 0640);
+    host::Faults faults;
+    c.plan(faults);
+    host::DosFiles files(".", &faults);
+    pc::DosResult r = files.Create("handbuch.txt", 0x20);
+    EXPECT_EQ(r.ok(), !c.create_fails);
+    if (r.ok()) {
+      const uint16_t handle = r.value;
+      bool failed = false;
+      for (int i = 0; i < kLines && !failed; ++i) {
+        pc::DosResult w = files.Write(handle, line);
+        failed = !w.ok();
+      }
+      EXPECT_FALSE(files.Close(handle).ok());
+    }
+    EXPECT_EQ(ListDir(), std::vector<std::string>{"HANDBUCH.TXT"});
+    EXPECT_EQ(ReadFile("HANDBUCH.TXT"), old_text);
+    struct stat st {};
+    ASSERT_EQ(::stat("HANDBUCH.TXT", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+  }
+}
+
+// A whole write-out takes the old file's place with the old file's
+// permissions; a new name gets those of the umask.
+TEST_F(DosFilesTest, AWholeWriteOutReplacesTheOldFileWithItsPermissions) {
+  WriteFile("ALT.TXT", test::BytesOf("alt"), 0604);
+  host::DosFiles files;
+  ASSERT_TRUE(CreateWith(files, "alt.txt", test::BytesOf("neu")).ok());
+  const mode_t mask = ::umask(022);
+  ASSERT_TRUE(CreateWith(files, "NEU.TXT", test::BytesOf("neu")).ok());
+  ::umask(mask);
+  EXPECT_EQ(ListDir(), (std::vector<std::string>{"ALT.TXT", "NEU.TXT"}));
+  struct stat st {};
+  ASSERT_EQ(::stat("ALT.TXT", &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0604u);
+  ASSERT_EQ(::stat("NEU.TXT", &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
+  EXPECT_EQ(ReadFile("ALT.TXT"), test::BytesOf("neu"));
+  // A file still open when the services end is not kept.
+  {
+    host::DosFiles other;
+    pc::DosResult r = other.Create("ALT.TXT", 0);
+    ASSERT_TRUE(r.ok());
+    other.Write(r.value, test::BytesOf("halb"));
+  }
+  EXPECT_EQ(ReadFile("ALT.TXT"), test::BytesOf("neu"));
+  EXPECT_EQ(ListDir(), (std::vector<std::string>{"ALT.TXT", "NEU.TXT"}));
 }
 
 }  // namespace

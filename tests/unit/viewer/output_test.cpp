@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "tests/support/test_support.h"
 #include "viewer_fixture.h"
 
 namespace viewer {
@@ -97,37 +98,37 @@ TEST(WriteOut, ASecondWriteReplacesTheFile) {
   EXPECT_EQ(FileText(rig).size(), 109u);
 }
 
+// Every failure of the write-out rings once and ends at the full redraw;
+// the file it would replace stays as it was, and no part of the new one
+// is left.
 TEST(WriteOut, FailuresRingAndEndTheSameWay) {
   struct Case {
     const char* name;
-    sim::SimPc::Faults faults;
+    void (*plan)(host::Faults&);
     bool read_only;
     int bells;
     int writes;
-    bool file_exists_after;
   };
   const Case cases[] = {
-      {"create fails", {.create_error = 5}, false, 1, 0, false},
-      {"create fails on a device error", {.create_error = 5, .device_error = true}, false, 1, 0, false},
-      {"read-only file", {}, true, 1, 0, true},
-      {"third write fails", {.write_fail_at = 3}, false, 1, 3, true},
-      {"write fails on a device error", {.write_fail_at = 1, .device_error = true}, false, 1, 1, true},
-      {"close fails", {.close_error = 5}, false, 1, 6, true},
-      {"short write goes unnoticed", {.short_write_at = 2}, false, 0, 6, true},
+      {"create fails", [](host::Faults& f) { f.create[1] = 5; }, false, 1, 0},
+      {"create fails on a device error", [](host::Faults& f) { f.create[1] = 152; }, false, 1, 0},
+      {"read-only file", [](host::Faults&) {}, true, 1, 0},
+      {"third write fails", [](host::Faults& f) { f.write[3] = 5; }, false, 1, 3},
+      {"write fails on a device error", [](host::Faults& f) { f.write[1] = 160; }, false, 1, 1},
+      {"close fails", [](host::Faults& f) { f.close[1] = 5; }, false, 1, 6},
+      {"a short write is a failure", [](host::Faults& f) { f.short_write[2] = 3; }, false, 1, 6},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ViewerRig rig(kSample);
-    rig.sim.faults = c.faults;
-    if (c.read_only) rig.sim.PutFile("HANDBUCH.TXT", {'a', 'l', 't'}, true);
+    c.plan(rig.sim.faults);
+    rig.sim.PutFile("HANDBUCH.TXT", {'a', 'l', 't'}, c.read_only);
     EXPECT_EQ(rig.Press(Char('t')), LoopEntry::FullRedraw);
     EXPECT_EQ(rig.Bells(), c.bells);
     EXPECT_EQ(rig.sim.writes, c.writes);
     EXPECT_EQ(rig.sim.OpenHandles(), 0);
-    EXPECT_EQ(rig.sim.FileBytes("HANDBUCH.TXT").has_value(), c.file_exists_after);
-    if (c.read_only) {
-      EXPECT_EQ(FileText(rig), "alt");
-    }
+    EXPECT_EQ(FileText(rig), "alt");
+    EXPECT_EQ(test::ListDir(rig.sim.Directory()), std::vector<std::string>{"HANDBUCH.TXT"});
     EXPECT_EQ(rig.v.OutputMode(), 0xFF);
     EXPECT_EQ(rig.Row(24).substr(1, 8), "Esc=Ende");
   }
@@ -157,7 +158,7 @@ TEST(WriteOut, StatusRowWhileWriting) {
   // The create comes after the fill; a failing one leaves the row as the
   // lines would have found it, until the loop entry redraws.
   ViewerRig rig(kSample, {}, {.file_name = "PRODUKTE.TXT"});
-  rig.sim.faults.create_error = 5;
+  rig.sim.faults.create[1] = 5;
   rig.sim.Type(Char('t'));
   LoopEntry e = rig.v.NextKey();
   EXPECT_EQ(e, LoopEntry::FullRedraw);
