@@ -1,5 +1,7 @@
 // The viewer program: shows the document attached to its own executable.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <string>
 
@@ -15,9 +17,11 @@ namespace {
 
 // Standard output is no terminal: the document's text as write-out with T
 // makes it (markers and escapes removed, TABs kept), in the conventions of
-// a pipe here: UTF-8 glyphs and LF line ends.
-int WritePlainText(const viewer::Document& doc) {
+// a pipe here: UTF-8 glyphs and LF line ends. A write or flush that fails
+// or stops short is reported: 1, with a message naming standard output.
+int WritePlainText(const char* program, const viewer::Document& doc) {
   std::string out;
+  bool written = true;
   viewer::DecodeDocument(
       doc, viewer::kModeWriteOut,
       [&](uint8_t b) {
@@ -31,12 +35,18 @@ int WritePlainText(const viewer::Document& doc) {
       },
       [&] {
         if (out.size() < 1 << 16) return true;
-        const bool written = fwrite(out.data(), 1, out.size(), stdout) == out.size();
+        written = fwrite(out.data(), 1, out.size(), stdout) == out.size();
         out.clear();
         return written;
       });
-  fwrite(out.data(), 1, out.size(), stdout);
-  fflush(stdout);
+  if (written) written = fwrite(out.data(), 1, out.size(), stdout) == out.size();
+  if (fflush(stdout) != 0) written = false;
+  if (!written) {
+    const int err = errno;
+    fprintf(stderr, "%s: cannot write the text to standard output: %s\n", program,
+            err != 0 ? strerror(err) : "short write");
+    return 1;
+  }
   return 0;
 }
 
@@ -74,7 +84,7 @@ int main(int argc, char** argv) {
   viewer::Document doc(attached.document);
   ImagePages pages;
   doc.SetPageReleaser(&pages);
-  if (!terminal::StdoutIsTerminal()) return WritePlainText(doc);
+  if (!terminal::StdoutIsTerminal()) return WritePlainText(argv[0], doc);
 
   host::PosixDosHost host;
   try {

@@ -120,6 +120,10 @@ check "a file gets LF line ends, no CR" equals "$(tr -dc '\r' <"$tmp/manual.out"
 check "a file gets the whole text" cmp "$tmp/manual.out" "$tmp/manual.want"
 check "the text is valid UTF-8" iconv -f UTF-8 -t UTF-8 -o /dev/null "$tmp/manual.out"
 check "a file gets no escape byte" equals "$(tr -dc '\033' <"$tmp/manual.out" | wc -c)" 0
+timeout 20 "$manual" </dev/null >/dev/full 2>"$tmp/full.err"
+check "a full disk: exit code 1" equals "$?" 1
+check "a full disk: the message names standard output" equals "$(cat "$tmp/full.err")" \
+  "$manual: cannot write the text to standard output: No space left on device"
 
 # ---- a document of control bytes: glyphs on the screen, never controls
 # The document format: a 180-byte header, the line count (2 bytes, little
