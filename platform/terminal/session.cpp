@@ -69,16 +69,16 @@ void Session::SetUp(int in_fd, int out_fd, const Presenter& presenter) {
   // Signals.
   sigset_t all;
   sigemptyset(&all);
-  for (int sig : kDeadlySignals) sigaddset(&all, sig);
-  for (int sig : kDeadlySignals) {
+  ForEachDeadlySignal([&](int sig) { sigaddset(&all, sig); });
+  ForEachDeadlySignal([&](int sig) {
     struct sigaction old {};
     ::sigaction(sig, nullptr, &old);
-    if (KeptIgnored(sig) && old.sa_handler == SIG_IGN) continue;
+    if (KeptIgnored(sig) && old.sa_handler == SIG_IGN) return;
     struct sigaction sa {};
     sa.sa_handler = OnDeadly;
     sa.sa_mask = all;
     Catch(sig, sa);
-  }
+  });
   {
     struct sigaction sa {};
     sa.sa_handler = OnWinch;

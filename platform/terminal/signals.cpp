@@ -42,7 +42,8 @@ void InstallStopHandler() {
 }  // namespace
 
 bool KeptIgnored(int sig) {
-  return sig == SIGINT || sig == SIGTERM || sig == SIGHUP || sig == SIGQUIT;
+  // A fault raised by the program itself ends it whatever its disposition.
+  return sig != SIGSEGV && sig != SIGBUS && sig != SIGFPE && sig != SIGILL && sig != SIGABRT;
 }
 
 void WriteAll(int fd, const char* p, size_t n) {

@@ -40,10 +40,24 @@ struct SignalState {
 
 extern SignalState g_state;
 
-inline constexpr int kDeadlySignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,
-                                  SIGBUS, SIGFPE,  SIGILL, SIGABRT};
+// Every signal whose default action ends the process, but SIGKILL and
+// SIGSTOP, which cannot be caught, and SIGPIPE, which is ignored: each
+// restores the terminal first. The real-time signals SIGRTMIN to SIGRTMAX
+// (not constants) come on top: ForEachDeadlySignal walks them all.
+inline constexpr int kDeadlySignals[] = {
+    SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,  SIGSEGV, SIGBUS,    SIGFPE,  SIGILL,  SIGABRT, SIGUSR1, SIGUSR2,
+    SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGSYS, SIGTRAP, SIGSTKFLT, SIGPWR,
+};
+template <class F>
+void ForEachDeadlySignal(F f) {
+  for (int sig : kDeadlySignals) f(sig);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) f(sig);
+}
+
 // Signals that, when ignored at start (a job started in the background by a
-// shell without job control), stay ignored.
+// shell without job control, nohup, a parent's choice), stay ignored: all
+// but the faults the program raises itself (SIGSEGV, SIGBUS, SIGFPE,
+// SIGILL, SIGABRT).
 bool KeptIgnored(int sig);
 
 // Writes all n bytes to fd, going on after interruptions; async-signal-safe.

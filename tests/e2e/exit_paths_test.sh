@@ -1,7 +1,8 @@
 #!/bin/bash
 # Every way out of build/manual gives the terminal back as it was: Esc,
-# Ctrl-C at the search prompt, SIGINT, SIGTERM, SIGHUP, SIGQUIT and SIGSEGV
-# from outside; after each the modes are those of before the viewer and
+# Ctrl-C at the search prompt, every signal from outside that ends a
+# process (SIGINT, SIGTERM, SIGUSR1, SIGALRM, SIGXFSZ, SIGRTMIN, ...: the
+# table below); after each the modes are those of before the viewer and
 # the cursor shows. And the ways through that must not end it: Ctrl-C,
 # Ctrl-Z and Ctrl-\ in the main loop are keys, Ctrl-S is S; SIGTSTP under
 # job control gives the terminal back and SIGCONT takes it again with a
@@ -72,8 +73,9 @@ ended_cleanly "Ctrl-C at the prompt" $((128 + 2))
 check "Ctrl-C at the prompt: ^C echoed" e2e_wait_for "Suche : dru^C"
 e2e_cleanup
 
-# ---- signals from outside
-for sig in INT TERM HUP QUIT SEGV; do
+# ---- signals from outside: every one that ends a process (the real-time
+# ones too) restores the terminal first and ends the viewer by itself
+for sig in INT TERM HUP QUIT SEGV USR1 USR2 ALRM VTALRM PROF XCPU XFSZ SYS TRAP STKFLT PWR RTMIN RTMIN+5 RTMAX; do
   start "sig$sig" "$manual"
   e2e_wait_for "Zle:0001" >/dev/null
   e2e_keys PgDn
