@@ -23,6 +23,8 @@ LoopEntry Viewer::PrintDocument(pc::Key, uint16_t) {
 LoopEntry Viewer::WriteDocument(pc::Key key, uint16_t) {
   output_mode_ = key.ch;
   FillStatusRow(kWriteFill);
+  // The filled row shows while the lines go out, however long that takes.
+  pc_.Present();
   // The file-name field is a plain name of up to 12 bytes, read up to its
   // first 0 byte.
   const auto& field = doc_.Header().file_name;

@@ -195,7 +195,10 @@ void Machine::BufferedInput(std::span<uint8_t> record) {
       cursor_col_ = start_col;
       continue;
     }
-    if (k.ch == 0x00 || k.ch == 0xE0) {
+    // An extended key: character 0, or 0xE0 with the scan code of a grey
+    // cursor or editing key. 0xE0 with scan code 0 is the character "α"
+    // typed by its code, and is put like any other.
+    if (k.ch == 0x00 || (k.ch == 0xE0 && k.scan != 0)) {
       switch (k.scan) {
         case 0x3B:  // F1
         case 0x4D:  // Right

@@ -74,6 +74,7 @@ class SimPc final : public pc::Display, public pc::Keyboard, public pc::DosHost 
   pc::Cell At(int row, int col) const { return machine_.At(row, col); }
   std::string RowText(int row) const;  // the characters of one row, as bytes
   int presents = 0;
+  std::vector<pc::Cell> presented;  // the cells of the last frame presented
   int suspends = 0;
   int resumes = 0;
 
@@ -106,7 +107,10 @@ class SimPc final : public pc::Display, public pc::Keyboard, public pc::DosHost 
   std::function<pc::DosResult(SimPc&)> program;
 
   // pc::Display
-  void Present(const pc::Frame&) override { ++presents; }
+  void Present(const pc::Frame& frame) override {
+    ++presents;
+    presented.assign(frame.cells.begin(), frame.cells.end());
+  }
   void Bell() override {}
   void Suspend() override { ++suspends; }
   void Resume() override { ++resumes; }

@@ -160,8 +160,16 @@ TEST(WriteOut, StatusRowWhileWriting) {
   ViewerRig rig(kSample, {}, {.file_name = "PRODUKTE.TXT"});
   rig.sim.faults.create[1] = 5;
   rig.sim.Type(Char('t'));
+  const int presents = rig.sim.presents;
   LoopEntry e = rig.v.NextKey();
   EXPECT_EQ(e, LoopEntry::FullRedraw);
+  // The terminal was handed the filled row before the file was created.
+  EXPECT_GT(rig.sim.presents, presents);
+  ASSERT_EQ(rig.sim.presented.size(), 25u * 80u);
+  for (int c = 0; c < 79; ++c) {
+    EXPECT_EQ(rig.sim.presented[24 * 80 + c].ch, 0xF0) << "column " << c;
+    EXPECT_EQ(rig.sim.presented[24 * 80 + c].attr, 0x1F) << "column " << c;
+  }
   std::string during = rig.sim.RowText(24);
   EXPECT_EQ(during.substr(0, 79), std::string(79, '\xF0'));
   EXPECT_EQ(during[79], ' ');

@@ -189,6 +189,26 @@ TEST(Search, TheLineInputRefusesThe60thCharacterAndEdits) {
   EXPECT_EQ(ed.v.TopLine(), 36);
 }
 
+// The line input takes "α" (character 0xE0, scan code 0, as a character
+// entered by its code) like every other character: echoed, stored and
+// found. 0xE0 with a grey key's scan code is that key.
+TEST(Search, TheLineInputTakesAlphaAndTheGreyKeys) {
+  ViewerRig rig(WithWords(100, {{40, "Winkel \xE0 und \xE1"}}));
+  std::vector<std::string> seen;
+  rig.sim.on_wait = [&](sim::SimPc& s) { seen.push_back(s.RowText(24)); };
+  rig.sim.Type(Char('s'));
+  rig.sim.Type({pc::Key{0x00, 0xE0}, Char('q'), pc::Key{0x4B, 0xE0}, Char(' '), pc::Key{0x00, 0xE0}, kEnter});
+  rig.v.Enter(rig.v.NextKey());
+  ASSERT_GE(seen.size(), 3u);
+  EXPECT_EQ(seen[2].substr(0, 10), "Suche : \xE0\xFA");
+  EXPECT_EQ(std::string(rig.v.SearchString().begin(), rig.v.SearchString().end()), "\xE0 \xE0");
+  EXPECT_EQ(rig.Bells(), 1);  // "α α" is not in the text
+  rig.v.SetTopLine(0);
+  rig.Search("\xE0 und");
+  EXPECT_EQ(rig.v.TopLine(), 36);
+  EXPECT_EQ(rig.Bells(), 1);
+}
+
 TEST(Search, AResizeAtThePromptLaysTheScreenOutAnew) {
   ViewerRig rig(WithWords(100, {{40, "kapitel"}}));
   rig.sim.Type({Char('s'), Char('k')});
