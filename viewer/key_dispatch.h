@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/pc/machine.h"
+#include "platform/pc/platform.h"
 
 namespace viewer {
 
@@ -34,7 +34,7 @@ enum Scan : uint8_t {
 // entry of scan code 0 ends it: gives the matching entry, or none. Only the
 // scan code is compared.
 template <class Entry>
-const Entry* ReadKeyAndDispatch(pc::Machine& pc, const Entry* table, pc::Key& key) {
+const Entry* ReadKeyAndDispatch(pc::Platform& pc, const Entry* table, pc::Key& key) {
   key = pc.ReadKey();
   for (const Entry* e = table; e->scan != 0; ++e) {
     if (e->scan == key.scan) return e;

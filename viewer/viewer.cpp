@@ -35,7 +35,7 @@ const Viewer::KeyEntry Viewer::kMainKeys[] = {
     {0, nullptr},
 };
 
-Viewer::Viewer(pc::Machine& pc, const Document& doc)
+Viewer::Viewer(pc::Platform& pc, const Document& doc)
     : pc_(pc), doc_(doc), store_(doc), line_{} {
   render_.attr = doc.Header().start_attr;
   status_ = doc.Header().status;
@@ -131,16 +131,17 @@ void Viewer::ClearStatusRow() { pc_.WriteCharAttr(kBarBlank, doc_.Header().bar_a
 void Viewer::FillStatusRow(uint8_t ch) { pc_.WriteChar(ch, kStatusLength); }
 
 void Viewer::CopyRowToScreen() {
-  std::span<pc::Cell> video = pc_.Video(segment_);
-  const size_t columns = static_cast<size_t>(columns_);
-  const size_t at = static_cast<size_t>(row_) * columns;
-  if (row_ >= 0 && at + columns <= video.size()) {
+  const uint32_t columns = static_cast<uint32_t>(columns_);
+  const uint32_t at = static_cast<uint32_t>(row_) * columns * 2;
+  if (row_ >= 0 && at + columns * 2 <= 0x10000) {
+    const uint32_t from = std::min<uint32_t>(offset_, LineBuffer::kCells);
+    const uint32_t shown = std::min<uint32_t>(columns, LineBuffer::kCells - from);
+    pc_.WriteVideo(segment_, static_cast<uint16_t>(at), std::span<const pc::Cell>(line_.cells + from, shown));
     // Columns past the LineBuffer's 256 cells (wide screens at large
     // offsets) show as blanks in the attribute of the row's last cell.
     const pc::Cell blank{0x20, line_.cells[LineBuffer::kCells - 1].attr};
-    for (size_t c = 0; c < columns; ++c) {
-      size_t cell = offset_ + c;
-      video[at + c] = cell < LineBuffer::kCells ? line_.cells[cell] : blank;
+    for (uint32_t c = shown; c < columns; ++c) {
+      pc_.WriteVideo(segment_, static_cast<uint16_t>(at + c * 2), std::span<const pc::Cell>(&blank, 1));
     }
   }
   ++row_;

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/pc/machine.h"
+#include "platform/pc/platform.h"
 #include "viewer/document.h"
 #include "viewer/line_buffer.h"
 #include "viewer/line_store.h"
@@ -44,7 +44,7 @@ class Viewer : private ScreenControl {
   static constexpr size_t kSearchBufferSize = 256;
   static constexpr uint8_t kSearchCapacity = 60;
 
-  Viewer(pc::Machine& pc, const Document& doc);
+  Viewer(pc::Platform& pc, const Document& doc);
 
   // Start-up, the key loop and, on Esc, the exit steps; ends the program
   // through the machine's Exit (pc::ProgramExit).
@@ -112,7 +112,7 @@ class Viewer : private ScreenControl {
 
   static const KeyEntry kMainKeys[];
 
-  pc::Machine& pc_;
+  pc::Platform& pc_;
   const Document& doc_;
   LineStore store_;
   LineBuffer line_;

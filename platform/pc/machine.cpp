@@ -33,6 +33,14 @@ std::span<Cell> Machine::Video(uint16_t segment) {
   return video_;
 }
 
+void Machine::WriteVideo(uint16_t segment, uint16_t offset, std::span<const Cell> cells) {
+  if (segment != (mono_ ? kMonoSegment : kColourSegment)) return;
+  // A cell starts at an even byte; an odd offset writes from the cell it falls in.
+  for (size_t at = offset / 2, i = 0; i < cells.size() && at < video_.size(); ++i, ++at) {
+    video_[at] = cells[i];
+  }
+}
+
 Cell Machine::At(int row, int col) const {
   if (row < 0 || row >= rows_ || col < 0 || col >= cols_) return Cell{0, 0};
   return video_[static_cast<size_t>(row) * cols_ + col];
@@ -148,6 +156,11 @@ void Machine::BufferedInput(std::span<uint8_t> record) {
   }
   size_t tmpl_pos = 0;
   std::vector<uint8_t> line;
+  struct Busy {
+    bool& flag;
+    explicit Busy(bool& f) : flag(f) { flag = true; }
+    ~Busy() { flag = false; }
+  } busy(in_dos_);
   const int start_col = cursor_col_;
 
   auto echo = [this](uint8_t ch) { Teletype(ch); };
@@ -279,7 +292,7 @@ DosResult Machine::Exec(std::string_view path, std::span<const uint8_t> tail) {
   return r;
 }
 
-void Machine::Exit(uint8_t code) {
+void Machine::EndProgram(uint8_t code) {
   host_.Idle();
   Present();
   throw ProgramExit{code};

@@ -1,7 +1,8 @@
-// The PC as the programs see it: text-mode video memory, the BIOS data area,
-// the cursor, the BIOS video and keyboard services and the DOS services.
+// The PC modelled in memory: text-mode video memory, the BIOS data area,
+// the cursor, the BIOS video and keyboard services and the DOS services of
+// the Platform interface (platform.h), over a host of our own.
 //
-// The model is the same for every backend. A backend supplies a Display
+// The model is the same for every such backend. A backend supplies a Display
 // (what the machine shows: a terminal, or nothing in tests), a Keyboard
 // (the terminal's key decoder, or a script) and a DosHost (host files,
 // printer and programs, or a simulated set of them).
@@ -14,16 +15,9 @@
 
 #include "platform/pc/cell.h"
 #include "platform/pc/dos.h"
+#include "platform/pc/platform.h"
 
 namespace pc {
-
-inline constexpr uint16_t kColourSegment = 0xB800;
-inline constexpr uint16_t kMonoSegment = 0xB000;
-
-// Offsets in the BIOS data area (segment 0040h).
-inline constexpr uint16_t kBdaColumns = 0x4A;   // word: screen columns
-inline constexpr uint16_t kBdaCrtPort = 0x63;   // word: CRT controller base port
-inline constexpr uint16_t kBdaRowsMinus1 = 0x84; // byte: screen rows - 1
 
 // What a backend shows: the whole text screen at one moment.
 struct Frame {
@@ -76,14 +70,7 @@ struct ProgramExit {
 // without running the program's own exit steps.
 struct ProgramBreak {};
 
-// The critical-error vector (INT 24h): a handler and its context.
-struct CriticalVector {
-  CriticalAction (*handler)(void* context, uint8_t error) = nullptr;
-  void* context = nullptr;
-  friend bool operator==(const CriticalVector&, const CriticalVector&) = default;
-};
-
-class Machine {
+class Machine final : public Platform {
  public:
   struct Config {
     int rows = 25;
@@ -92,10 +79,14 @@ class Machine {
   };
 
   Machine(Config config, Display& display, Keyboard& keyboard, DosHost& host);
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+  virtual ~Machine() = default;
 
   // ---- BIOS data area and video memory
-  uint8_t BdaByte(uint16_t offset) const;
-  uint16_t BdaWord(uint16_t offset) const;
+  uint8_t BdaByte(uint16_t offset) const override;
+  uint16_t BdaWord(uint16_t offset) const override;
+  void WriteVideo(uint16_t segment, uint16_t offset, std::span<const Cell> cells) override;
   // The text screen at a segment: all rows * cols cells of page 0 if the
   // segment is the adapter's (B800h colour, B000h monochrome), else empty.
   std::span<Cell> Video(uint16_t segment);
@@ -106,53 +97,51 @@ class Machine {
   Cell At(int row, int col) const;
 
   // ---- INT 10h
-  void SetCursor(uint8_t row, uint8_t col);                      // 10h/02h
-  void WriteCharAttr(uint8_t ch, uint8_t attr, uint16_t count);  // 10h/09h
-  void WriteChar(uint8_t ch, uint16_t count);                    // 10h/0Ah
-  void Teletype(uint8_t ch);                                     // 10h/0Eh
-  void Bell() { Teletype(0x07); }                                // 10h/0Eh with 07h
-  void SetBorder(uint8_t colour);                                // 10h/10h/01h
-  void SetBlink(bool on);                                        // 10h/10h/03h
+  void SetCursor(uint8_t row, uint8_t col) override;             // 10h/02h
+  void WriteCharAttr(uint8_t ch, uint8_t attr, uint16_t count) override;  // 10h/09h
+  void WriteChar(uint8_t ch, uint16_t count) override;           // 10h/0Ah
+  void Teletype(uint8_t ch) override;                            // 10h/0Eh
+  void SetBorder(uint8_t colour) override;                       // 10h/10h/01h
+  void SetBlink(bool on) override;                               // 10h/10h/03h
   void WriteString(uint8_t attr, uint8_t row, uint8_t col,       // 10h/13h mode 0
-                   std::span<const uint8_t> text);
+                   std::span<const uint8_t> text) override;
 
   // ---- INT 16h
   // 16h/10h: waits for a key, presenting the screen first unless a key is
   // already waiting. A change of geometry is applied to the model
   // on the spot and comes back as the key {0, 0}; GeometryChanged() then
   // tells the program to read the geometry again.
-  Key ReadKey();
-  bool GeometryChanged();
+  Key ReadKey() override;
+  bool GeometryChanged() override;
 
   // ---- INT 21h
-  void WriteDollarString(std::span<const uint8_t> text);    // 21h/09h
-  void BufferedInput(std::span<uint8_t> record);            // 21h/0Ah
-  CriticalVector GetCriticalVector() const { return vector_; }  // 21h/35h for 24h
-  void SetCriticalVector(CriticalVector v) { vector_ = v; }     // 21h/25h for 24h
-  DosResult CreateFile(std::string_view name, uint8_t attr);    // 21h/3Ch
-  DosResult WriteHandle(uint16_t handle, std::span<const uint8_t> bytes);  // 21h/40h
-  DosResult CloseHandle(uint16_t handle);                   // 21h/3Eh
-  // 21h/05h. DOS gives the caller no result; a printer that fails goes
-  // through the critical-error handler, and what came of that is returned
-  // so that a program can tell a refused print job.
-  DosResult PrintChar(uint8_t ch);
-  DosResult Exec(std::string_view path, std::span<const uint8_t> tail);  // 21h/4Bh/00h
-  [[noreturn]] void Exit(uint8_t code);                     // 21h/4Ch
+  void WriteDollarString(std::span<const uint8_t> text) override;  // 21h/09h
+  void BufferedInput(std::span<uint8_t> record) override;  // 21h/0Ah
+  CriticalVector GetCriticalVector() const override { return vector_; }  // 21h/35h for 24h
+  void SetCriticalVector(CriticalVector v) override { vector_ = v; }     // 21h/25h for 24h
+  DosResult CreateFile(std::string_view name, uint8_t attr) override;  // 21h/3Ch
+  DosResult WriteHandle(uint16_t handle, std::span<const uint8_t> bytes) override;  // 21h/40h
+  DosResult CloseHandle(uint16_t handle) override;          // 21h/3Eh
+  DosResult PrintChar(uint8_t ch) override;                 // 21h/05h
+  DosResult Exec(std::string_view path, std::span<const uint8_t> tail) override;  // 21h/4Bh/00h
 
   // ---- state the backends and tests read
   Frame CurrentFrame() const;
-  void Present();  // hand the current frame to the display
+  void Present() override;  // hand the current frame to the display
   int CursorRow() const { return cursor_row_; }
   int CursorCol() const { return cursor_col_; }
   uint8_t Border() const { return border_; }
   bool Blink() const { return blink_; }
   int BellCount() const { return bells_; }
+  // Whether DOS is busy with a call that reads keys itself (21h/0Ah).
+  bool InDos() const { return in_dos_; }
 
   // A new screen geometry: video memory keeps what fits, the BIOS data area
   // follows. Called for a keyboard resize event; tests may call it too.
   void Resize(int rows, int cols);
 
  private:
+  [[noreturn]] void EndProgram(uint8_t code) override;  // throws ProgramExit
   DosResult Critical(DosResult result, const auto& retry);
 
   Display& display_;
@@ -168,6 +157,7 @@ class Machine {
   bool blink_ = true;
   int bells_ = 0;
   bool geometry_changed_ = false;
+  bool in_dos_ = false;
   CriticalVector vector_;
   std::vector<uint8_t> input_template_;  // the last line typed at 21h/0Ah
 };
