@@ -3,7 +3,8 @@
 # S with a word that is nowhere (bell, no move), S "drucker" (the found line
 # on text row 5, its match and those of the next rows blinking, one a row),
 # W (on from ten lines below the top), the contents list (I, Down, Enter,
-# Esc) and F1, F3, F10. The expected lines come from the manual's source.
+# Esc) and F1, F3, F10; the product list's contents list and F1 to F6 on its
+# section headings. The expected lines come from the documents' sources.
 set -u
 export LC_ALL=C.UTF-8  # bash counts columns in characters
 here=$(cd "$(dirname "$0")" && pwd)
@@ -155,6 +156,41 @@ check "F1: chapter 1 (line 39)" e2e_wait_for "Zle:0040"
 e2e_keys Escape
 check "Esc ends with 0" equals "$(e2e_wait_exit)" 0
 check "modes restored" e2e_stty_same
+e2e_cleanup
+
+# ---- the product list's contents and chapters: its section headings
+products=$BUILD_DIR/products
+e2e_need_programs "$products"
+psource=$SOURCE_DIR/documents/products.txt
+# A line of the product list as the first 80 columns show it: markers and
+# attribute escapes take no column.
+pline() {
+  awk 'body { print } /^---$/ && !body { body = 1 }' "$psource" | sed -n "$(($1 + 1))p" |
+    sed -E 's/^~#[0-9Ii]//; s/~[0-9A-Fa-f]{2}//g' | cut -c1-80 | sed 's/ *$//'
+}
+mapfile -t pentries < <(awk 'body && /^~#[Ii]/ { print NR - 1 - start } /^---$/ && !body { body = 1; start = NR }' "$psource")
+check "the product list has 11 contents entries" equals "${#pentries[@]}" 11
+check "its first entry is section 1" contains "$(pline "${pentries[0]}")" "1  WERKZEUGKÄSTEN"
+e2e_start products-contents "$products"
+e2e_wait_for "Zle:0001" >/dev/null
+e2e_keys I
+check "products, I: section 1 on row 9" e2e_wait_row 9 "$(pline "${pentries[0]}")"
+check "products, I: section 2 on row 10" equals "$(e2e_row 10)" "$(pline "${pentries[1]}")"
+e2e_keys End
+check "products, End: the last entry (the address)" e2e_wait_row 9 "$(pline "${pentries[10]}")"
+e2e_keys Enter
+check "products, Enter: the address heading is the top line" \
+  e2e_wait_for "Zle:$(four $((pentries[10] + 1)))"
+for d in 1 2 3 4 5 6; do
+  target=$(awk -v d="$d" 'body && index($0, "~#" d) == 1 { print NR - 1 - start; exit }
+    /^---$/ && !body { body = 1; start = NR }' "$psource")
+  e2e_keys "F$d"
+  check "products, F$d: chapter $d (line $target), section $d below it" \
+    e2e_wait_for "Zle:$(four $((target + 1)))"
+  check "products, F$d: section $d's heading on text row 2" contains "$(e2e_row 2)" "$d  "
+done
+e2e_keys Escape
+check "products: Esc ends with 0" equals "$(e2e_wait_exit)" 0
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures checks failed"
