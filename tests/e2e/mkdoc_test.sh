@@ -61,6 +61,13 @@ done
 "$mkdoc" attach "$tmp/doc.bin" > /dev/null 2>&1; [ $? -eq 2 ] || fail "attach without -o should exit with 2"
 "$mkdoc" --help | grep -q '^usage: mkdoc' || fail "--help should print the usage"
 
+# warnings: on standard error with file:line, and the document is written
+printf 'Title: Falsch\n---\n%0300d\n' 0 > "$tmp/warn.txt"
+err=$("$mkdoc" encode "$tmp/warn.txt" -o "$tmp/warn.bin" 2>&1); rc=$?
+[ $rc -eq 0 ] && [ -s "$tmp/warn.bin" ] || fail "a source with warnings should be encoded (got $rc)"
+[[ "$err" == *"$tmp/warn.txt:1: warning: header key \"Title\" is not in lower case"* ]] || fail "the miscased key warning (got: $err)"
+[[ "$err" == *"$tmp/warn.txt:3: warning: the line is 300 columns wide"* ]] || fail "the wide line warning (got: $err)"
+
 printf 'gut\nnicht € gut\n' > "$tmp/bad.txt"
 err=$("$mkdoc" encode "$tmp/bad.txt" -o "$tmp/bad.bin" 2>&1); rc=$?
 [ $rc -eq 1 ] || fail "a bad source should exit with 1 (got $rc)"

@@ -17,6 +17,7 @@
 #include "tools/mkdoc/files.h"
 #include "tools/mkdoc/figures.h"
 #include "tools/mkdoc/source.h"
+#include "tools/mkdoc/warnings.h"
 #include "viewer/attachment.h"
 #include "viewer/document.h"
 #include "viewer/plain_text.h"
@@ -327,17 +328,24 @@ Source ReadSource(const std::string& path, std::istream& in) {
   return ParseSource(ReadInput(path, in), path == "-" ? "<stdin>" : path);
 }
 
+// The source's document, its warnings on standard error.
+std::vector<uint8_t> Encode(const Source& source, std::ostream& err) {
+  std::vector<uint8_t> document = EncodeDocument(source);
+  for (const std::string& w : SourceWarnings(source, viewer::Document(document))) err << w << "\n";
+  return document;
+}
+
 int Run(const Arguments& a, const Console& io) {
   const std::string input = InputName(a.input);
   switch (a.command->command) {
     case Command::kEncode: {
       const Source source = ReadSource(a.input, io.in);
-      WriteBinary(a, io, EncodeDocument(source), DefaultFileMode());
+      WriteBinary(a, io, Encode(source, io.err), DefaultFileMode());
       return kExitOk;
     }
     case Command::kBuild: {
       const Source source = ReadSource(a.input, io.in);
-      const std::vector<uint8_t> document = EncodeDocument(source);
+      const std::vector<uint8_t> document = Encode(source, io.err);
       const auto problems = AttachProblems(viewer::Document(document));
       if (!problems.empty()) throw Error("internal error: the encoded document fails its checks: " + JoinProblems(problems));
       Attach(document, a, io);

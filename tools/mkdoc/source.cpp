@@ -337,6 +337,7 @@ Source ParseSource(std::span<const uint8_t> text, const std::string& file) {
     }
     if (!closed) r.Fail(raw[0].number, 1, "the header that begins here has no closing line \"---\"");
     first_body = i + 1;
+    source.has_header = true;
   }
 
   for (size_t i = first_body; i < raw.size(); ++i) {

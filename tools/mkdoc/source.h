@@ -76,6 +76,7 @@ struct SourceLine {
 
 struct Source {
   std::string file;  // the name errors give
+  bool has_header = false;
   DocumentSettings settings;
   std::vector<SourceLine> lines;
 };
