@@ -12,10 +12,9 @@ source "$here/lib.sh"
 manual=$BUILD_DIR/manual
 mkdoc=$BUILD_DIR/mkdoc
 viewer=$BUILD_DIR/viewer
-e2e_need_programs "$manual" "$mkdoc" "$viewer"
+e2e_begin attachment_test "$manual" "$mkdoc" "$viewer"
+tmp=$E2E_TMP
 
-tmp=$(mktemp -d "${TMPDIR:-/tmp}/attachment_test.XXXXXX") || exit 1
-trap 'rm -rf "$tmp"' EXIT
 
 size=$(stat -c %s "$manual")
 # The trailer's 64-bit length field starts 12 bytes before the end.
@@ -94,8 +93,4 @@ check "attach: the message of encode" contains "$err" "file is no DOS 8.3 name: 
 check "the intact program: exit 0" equals "$?" 0
 check "the intact program: its text" test -s "$tmp/manual.out"
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures checks failed"
-  exit 1
-fi
-echo "all checks passed"
+e2e_finish

@@ -18,7 +18,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib.sh"
 e2e_need_tmux
 manual=$BUILD_DIR/manual
-e2e_need_programs "$manual"
+e2e_begin exit_paths_test "$manual"
+tmp=$E2E_TMP
 
 modes_before() { cat "$E2E_DIR/stty.before"; }
 modes_now() { stty -F "$(e2e_tty)" -g; }
@@ -37,16 +38,9 @@ ended_cleanly() {  # ended_cleanly HOW STATUS
   check "$1: the cursor shows" e2e_wait_cursor_shown
 }
 
-tmp=$(mktemp -d "${TMPDIR:-/tmp}/exit_paths_test.XXXXXX") || exit 1
-trap 'rm -rf "$tmp"' EXIT
-# e2e_start with the session's own clean-up and that of $tmp at exit.
-start() {
-  e2e_start "$@" || return 1
-  trap 'e2e_cleanup; rm -rf "$tmp"' EXIT
-}
 
 # ---- Esc, after the control keys that are signals outside the viewer
-start esc "$manual"
+e2e_start esc "$manual"
 check "Esc: first screen" e2e_wait_for "Zle:0001"
 pid=$(e2e_pid)
 check "Esc: raw mode while the viewer runs" modes_are_not_before
@@ -62,7 +56,7 @@ ended_cleanly "Esc" 0
 e2e_cleanup
 
 # ---- Ctrl-C at the search prompt
-start break "$manual"
+e2e_start break "$manual"
 e2e_wait_for "Zle:0001" >/dev/null
 e2e_keys S
 e2e_wait_for "Suche : " >/dev/null
@@ -76,7 +70,7 @@ e2e_cleanup
 # ---- signals from outside: every one that ends a process (the real-time
 # ones too) restores the terminal first and ends the viewer by itself
 for sig in INT TERM HUP QUIT SEGV USR1 USR2 ALRM VTALRM PROF XCPU XFSZ SYS TRAP STKFLT PWR RTMIN RTMIN+5 RTMAX; do
-  start "sig$sig" "$manual"
+  e2e_start "sig$sig" "$manual"
   e2e_wait_for "Zle:0001" >/dev/null
   e2e_keys PgDn
   e2e_wait_for "Zle:0023" >/dev/null
@@ -103,7 +97,7 @@ done
 exit "$rc"
 EOF
 chmod +x "$tmp/jobs"
-start stop "$tmp/jobs" "$manual"
+e2e_start stop "$tmp/jobs" "$manual"
 e2e_wait_for "Zle:0001" >/dev/null
 pid=$(ps -o pid= --ppid "$(e2e_pid)" | tr -d ' ')
 title=$(e2e_row 0)
@@ -128,7 +122,7 @@ e2e_cleanup
 # Without job control the viewer's process group is orphaned, and the
 # system discards the stop of SIGTSTP: the viewer goes on, and must go on
 # in raw mode. SIGCONT afterwards changes nothing.
-start orphaned "$manual"
+e2e_start orphaned "$manual"
 e2e_wait_for "Zle:0001" >/dev/null
 pid=$(e2e_pid)
 raw=$(modes_now)
@@ -156,7 +150,7 @@ printf 'modes changed\n'
 exit 0
 EOF
 chmod +x "$tmp/bin/zirkomat"
-start menu env PATH="$tmp/bin" "$manual"
+e2e_start menu env PATH="$tmp/bin" "$manual"
 e2e_wait_for "Zle:0001" >/dev/null
 raw=$(modes_now)
 e2e_keys PgDn
@@ -175,7 +169,7 @@ cat >"$tmp/bin/zirkomat" <<EOF
 printf 'Menü wartet'
 exec $(command -v sleep) 60
 EOF
-start menu-break env PATH="$tmp/bin" "$manual"
+e2e_start menu-break env PATH="$tmp/bin" "$manual"
 e2e_wait_for "Zle:0001" >/dev/null
 pid=$(e2e_pid)
 e2e_keys M
@@ -190,7 +184,7 @@ ended_cleanly "Esc after Ctrl-C in the menu program" 0
 e2e_cleanup
 
 # ---- resize
-start resize "$manual"
+e2e_start resize "$manual"
 e2e_wait_for "Zle:0001" >/dev/null
 status=$(e2e_row 24)
 title=$(e2e_row 0)
@@ -214,7 +208,7 @@ e2e_cleanup
 
 # A resize while the search prompt waits for its line: the search's
 # redraw is the first one in the new geometry.
-start resize-prompt "$manual"
+e2e_start resize-prompt "$manual"
 e2e_wait_for "Zle:0001" >/dev/null
 title=$(e2e_row 0)
 e2e_keys S
@@ -234,8 +228,4 @@ e2e_keys Escape
 ended_cleanly "Esc after a resize at the prompt" 0
 e2e_cleanup
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures checks failed"
-  exit 1
-fi
-echo "all checks passed"
+e2e_finish

@@ -4,13 +4,15 @@
 #
 #   source "$(dirname "$0")/lib.sh"
 #   e2e_need_tmux
+#   e2e_begin viewer_test "$BUILD_DIR/manual"   # programs built, $E2E_TMP
 #   e2e_start viewer "$BUILD_DIR/manual"
 #   e2e_wait_for "0001"
 #   e2e_keys PgDn
 #   e2e_row 24                 # rows are counted from 0, as on the PC
 #   e2e_keys Escape
-#   code=$(e2e_wait_exit)
-#   e2e_stty_same
+#   check "ends with 0" equals "$(e2e_wait_exit)" 0
+#   check "modes unchanged" e2e_stty_same
+#   e2e_finish                                 # the script's exit status
 #
 # The program runs with TERM=xterm-256color and LANG=C.UTF-8 (LC_ALL and
 # LC_CTYPE unset) in a fresh working folder, $(e2e_workdir). A small
@@ -22,6 +24,7 @@
 E2E_SOCKET=""
 E2E_SESSION=""
 E2E_DIR=""
+E2E_TMP=""
 
 # The build and source folders: CTest sets them; by hand they default to
 # build/ and the checkout this library lies in.
@@ -35,6 +38,24 @@ e2e_need_programs() {
   for program in "$@"; do
     [ -x "$program" ] || { echo "FAILED: no program $program (build first)"; exit 1; }
   done
+}
+
+# e2e_begin NAME PROGRAM...: the start of every script. Fails the test when
+# a program is not built, and makes the script's scratch folder, $E2E_TMP,
+# removed at exit (kept when E2E_KEEP is set) with any tmux server left.
+e2e_begin() {
+  local name=$1
+  shift
+  e2e_need_programs "$@"
+  E2E_TMP=$(mktemp -d "${TMPDIR:-/tmp}/${name}.XXXXXX") || { echo "FAILED: no scratch folder"; exit 1; }
+  trap _e2e_exit EXIT
+}
+
+_e2e_exit() {
+  e2e_cleanup
+  if [ -n "$E2E_TMP" ] && [ -z "${E2E_KEEP:-}" ]; then
+    rm -rf "$E2E_TMP"
+  fi
 }
 
 # Exits 77 (skipped) when tmux is not installed.
@@ -61,7 +82,7 @@ e2e_start() {
   E2E_SOCKET="e2e-${name}-$$-${RANDOM}${RANDOM}"
   E2E_SESSION=$name
   mkdir "$E2E_DIR/work"
-  trap e2e_cleanup EXIT
+  trap _e2e_exit EXIT
 
   cat >"$E2E_DIR/tmux.conf" <<'EOF'
 set -g default-size 80x25
@@ -114,11 +135,6 @@ e2e_keys() {
 # "e2e_screen -e" gives it with its attributes as escape sequences.
 e2e_screen() {
   _e2e_tmux capture-pane -p "$@" -t "$E2E_SESSION"
-}
-
-# The screen with its attributes (capture-pane -e).
-e2e_screen_colours() {
-  e2e_screen -e
 }
 
 # e2e_row N: row N of the screen, counted from 0.
@@ -264,6 +280,11 @@ e2e_bell() {
   _e2e_tmux display-message -p -t "$E2E_SESSION" '#{window_bell_flag}'
 }
 
+# The terminal's size as COLUMNSxROWS.
+e2e_size() {
+  _e2e_tmux display-message -p -t "$E2E_SESSION" '#{window_width}x#{window_height}'
+}
+
 # e2e_resize COLUMNS ROWS: gives the terminal a new size.
 e2e_resize() {
   _e2e_tmux resize-window -t "$E2E_SESSION" -x "$1" -y "$2"
@@ -300,8 +321,8 @@ e2e_stty_same() {
   fi
 }
 
-# Ends the tmux server and removes the folder (kept when E2E_KEEP is set).
-# e2e_start arranges for it to run at exit.
+# Ends the tmux server and removes its folder (kept when E2E_KEEP is set).
+# It runs at exit too.
 e2e_cleanup() {
   if [ -n "$E2E_SOCKET" ]; then
     _e2e_tmux kill-server >/dev/null 2>&1
@@ -314,12 +335,14 @@ e2e_cleanup() {
   E2E_DIR=""
 }
 
-# ---- checks: each script counts its failures and exits non-zero at the end
-# when there was one (e2e_finish).
+# ---- checks: each script counts its checks and failures, and ends with
+# e2e_finish.
+checks=0
 failures=0
 check() {  # check WHAT COMMAND...
   local what=$1
   shift
+  checks=$((checks + 1))
   if "$@"; then
     echo "ok: $what"
   else
@@ -330,3 +353,18 @@ check() {  # check WHAT COMMAND...
 equals() { [ "$1" = "$2" ] || { echo "  expected \"$2\", got \"$1\"" >&2; return 1; }; }
 differs() { [ "$1" != "$2" ] || { echo "  \"$1\" is unchanged" >&2; return 1; }; }
 contains() { [[ $1 == *"$2"* ]] || { echo "  \"$1\" lacks \"$2\"" >&2; return 1; }; }
+
+# e2e_finish: the end of every script: exits 1 when a check failed or none
+# ran, else 0.
+e2e_finish() {
+  if [ "$checks" -eq 0 ]; then
+    echo "FAILED: no check ran"
+    exit 1
+  fi
+  if [ "$failures" -ne 0 ]; then
+    echo "$failures of $checks checks failed"
+    exit 1
+  fi
+  echo "all $checks checks passed"
+  exit 0
+}

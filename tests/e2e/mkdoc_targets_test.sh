@@ -33,8 +33,8 @@ if [ -n "${MKDOC_TARGETS_PRIVATE_DEV:-}" ]; then
   private_dev=1
 fi
 
-tmp=$(mktemp -d "${TMPDIR:-/tmp}/mkdoc_targets.XXXXXX") || exit 1
-trap 'rm -rf "$tmp"' EXIT
+e2e_begin mkdoc_targets_test "$mkdoc"
+tmp=$E2E_TMP
 chmod 755 "$tmp"
 cp "$mkdoc" "$tmp/mkdoc"
 chmod 755 "$tmp/mkdoc"
@@ -172,5 +172,4 @@ for user in "${users[@]}"; do
   done
 done
 
-[ "$failures" -eq 0 ] || { echo "mkdoc_targets_test: $failures failed"; exit 1; }
-echo "mkdoc_targets_test: ok"
+e2e_finish

@@ -17,19 +17,13 @@ e2e_need_tmux
 manual=$BUILD_DIR/manual
 products=$BUILD_DIR/products
 mkdoc=$BUILD_DIR/mkdoc
-e2e_need_programs "$manual" "$products" "$mkdoc"
+e2e_begin output_test "$manual" "$products" "$mkdoc"
+tmp=$E2E_TMP
 
 same_file() { cmp "$1" "$2" >&2; }
 # The terminal's modes now, seen from outside.
 modes_now() { stty -F "$(e2e_tty)" -g; }
 
-tmp=$(mktemp -d "${TMPDIR:-/tmp}/output_test.XXXXXX") || exit 1
-trap 'rm -rf "$tmp"' EXIT
-# e2e_start with the session's own clean-up and that of $tmp at exit.
-start() {
-  e2e_start "$@" || return 1
-  trap 'e2e_cleanup; rm -rf "$tmp"' EXIT
-}
 cat_program=$(command -v cat)
 stty_program=$(command -v stty)
 mkdir "$tmp/empty" "$tmp/lp" "$tmp/lpr" "$tmp/menu"
@@ -51,7 +45,7 @@ awk 'body { print } /^---$/ && !body { body = 1 }' "$SOURCE_DIR/documents/manual
 printf '\f' >>"$tmp/manual.job"
 
 # ---- T and Alt-T
-start write "$manual"
+e2e_start write "$manual"
 work=$(e2e_workdir)
 e2e_wait_for "Zle:0001" >/dev/null
 e2e_keys T PgDn  # PgDn only after T is done
@@ -68,7 +62,7 @@ check "T: Esc ends with 0" equals "$(e2e_wait_exit)" 0
 check "T: modes restored" e2e_stty_same
 e2e_cleanup
 
-start write-products "$products"
+e2e_start write-products "$products"
 work=$(e2e_workdir)
 e2e_wait_for "Zle:0001" >/dev/null
 e2e_keys M-t PgDn
@@ -79,7 +73,7 @@ e2e_keys Escape
 e2e_wait_exit >/dev/null
 e2e_cleanup
 
-start read-only "$manual"
+e2e_start read-only "$manual"
 work=$(e2e_workdir)
 e2e_wait_for "Zle:0001" >/dev/null
 echo "alter Inhalt" >"$work/handbuch.txt"
@@ -112,7 +106,7 @@ check "T past the file-size limit: modes restored" e2e_stty_same
 e2e_cleanup
 
 # ---- D
-start print env PATH="$tmp/lp" "$manual"
+e2e_start print env PATH="$tmp/lp" "$manual"
 e2e_wait_for "Zle:0001" >/dev/null
 e2e_keys D PgDn
 check "D: the screen back" e2e_wait_for "Zle:0023"
@@ -126,7 +120,7 @@ check "D: Esc ends with 0" equals "$(e2e_wait_exit)" 0
 check "D: modes restored" e2e_stty_same
 e2e_cleanup
 
-start print-lpr env PATH="$tmp/lpr" "$manual"
+e2e_start print-lpr env PATH="$tmp/lpr" "$manual"
 e2e_wait_for "Zle:0001" >/dev/null
 e2e_keys d PgDn
 e2e_wait_for "Zle:0023" >/dev/null
@@ -140,7 +134,7 @@ e2e_cleanup
 mkdir "$tmp/refusing"
 printf '#!/bin/sh\nexit 1\n' >"$tmp/refusing/lp"
 chmod +x "$tmp/refusing/lp"
-start refusing env PATH="$tmp/refusing" "$manual"
+e2e_start refusing env PATH="$tmp/refusing" "$manual"
 e2e_wait_for "Zle:0001" >/dev/null
 e2e_keys D PgDn
 check "D to a refusing spooler: the viewer goes on" e2e_wait_for "Zle:0023"
@@ -149,7 +143,7 @@ e2e_keys Escape
 check "D to a refusing spooler: Esc ends with 0" equals "$(e2e_wait_exit)" 0
 e2e_cleanup
 
-start no-printer env PATH="$tmp/empty" "$manual"
+e2e_start no-printer env PATH="$tmp/empty" "$manual"
 e2e_wait_for "Zle:0001" >/dev/null
 e2e_keys PgDn
 e2e_wait_for "Zle:0023" >/dev/null
@@ -181,7 +175,7 @@ EOF
 }
 make_menu "$tmp/menu/zirkomat"
 
-start menu env PATH="$tmp/menu:$PATH" "$manual"
+e2e_start menu env PATH="$tmp/menu:$PATH" "$manual"
 e2e_wait_for "Zle:0001" >/dev/null
 e2e_keys PgDn
 e2e_wait_for "Zle:0023" >/dev/null
@@ -209,7 +203,7 @@ check "M: modes restored" e2e_stty_same
 e2e_cleanup
 
 rm -f "$tmp/menu.ran"
-start menu-here env PATH="$tmp/empty" "$manual"
+e2e_start menu-here env PATH="$tmp/empty" "$manual"
 make_menu "$(e2e_workdir)/ZirKomat"
 e2e_wait_for "Zle:0001" >/dev/null
 e2e_keys m PgDn
@@ -235,7 +229,7 @@ exit 0
 EOF
 chmod +x "$tmp/dist/ZIRKOMAT"
 pane_flag() { _e2e_tmux display-message -p -t "$E2E_SESSION" "#{$1}"; }
-start menu-beside env PATH="$tmp/menu:$tmp/empty" "$tmp/dist/manual"
+e2e_start menu-beside env PATH="$tmp/menu:$tmp/empty" "$tmp/dist/manual"
 e2e_wait_for "Zle:0001" >/dev/null
 screen_before=$(e2e_screen)
 e2e_keys M
@@ -256,7 +250,7 @@ check "M beside: modes restored" e2e_stty_same
 check "M beside: the last screen stays on the normal screen" contains "$(e2e_row 0)" "Handbuch"
 e2e_cleanup
 
-start no-menu env PATH="$tmp/empty" "$manual"
+e2e_start no-menu env PATH="$tmp/empty" "$manual"
 e2e_wait_for "Zle:0001" >/dev/null
 e2e_keys PgDn
 e2e_wait_for "Zle:0023" >/dev/null
@@ -272,8 +266,4 @@ check "M without a menu program: Esc ends with 0" equals "$(e2e_wait_exit)" 0
 check "M without a menu program: modes restored" e2e_stty_same
 e2e_cleanup
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures checks failed"
-  exit 1
-fi
-echo "all checks passed"
+e2e_finish

@@ -14,14 +14,9 @@ source "$here/lib.sh"
 e2e_need_tmux
 manual=$BUILD_DIR/manual
 products=$BUILD_DIR/products
-e2e_need_programs "$manual" "$products"
+e2e_begin printer_test "$manual" "$products"
+tmp=$E2E_TMP
 
-tmp=$(mktemp -d "${TMPDIR:-/tmp}/printer_test.XXXXXX") || exit 1
-trap 'rm -rf "$tmp"' EXIT
-start() {
-  e2e_start "$@" || return 1
-  trap 'e2e_cleanup; rm -rf "$tmp"' EXIT
-}
 bell_rang() { [ "$(e2e_bell)" = 1 ]; }
 sleep_program=$(command -v sleep)
 cat_program=$(command -v cat)
@@ -43,7 +38,7 @@ spooler reads-100 "$head_program -c 100 >/dev/null; exit 0"
 # end after PgDn.
 case_() {
   local name=$1 folder=$2 program=$3 after=$4
-  start "$name" env PATH="$tmp/$folder" "$program"
+  e2e_start "$name" env PATH="$tmp/$folder" "$program"
   e2e_wait_for "Zle:0001" >/dev/null
   e2e_keys D
   check "$name: the bell within the time-out and a second" e2e_until 11 bell_rang
@@ -62,8 +57,4 @@ case_ exits-1-small exits-1 "$products" "Zle:0023"
 case_ exits-1-large exits-1 "$manual" "Zle:0023"
 case_ reads-100 reads-100 "$products" "Zle:0023"
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures checks failed"
-  exit 1
-fi
-echo "all checks passed"
+e2e_finish

@@ -12,7 +12,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib.sh"
 e2e_need_tmux
 manual=$BUILD_DIR/manual
-e2e_need_programs "$manual"
+e2e_begin search_contents_test "$manual"
 
 # The document lines of the manual as shown: its markers take no column.
 lines=$(awk 'body { print } /^---$/ && !body { body = 1 }' "$SOURCE_DIR/documents/manual.txt" |
@@ -192,8 +192,4 @@ done
 e2e_keys Escape
 check "products: Esc ends with 0" equals "$(e2e_wait_exit)" 0
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures checks failed"
-  exit 1
-fi
-echo "all checks passed"
+e2e_finish

@@ -8,14 +8,14 @@ here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=tests/e2e/lib.sh
 source "$here/lib.sh"
 e2e_need_tmux
-
+probe=$BUILD_DIR/terminal_probe
+e2e_begin terminal_lib_test "$probe"
 
 # ---- the library itself
 # shellcheck disable=SC2016  # the inner shell expands $x
 e2e_start plain sh -c 'printf hello; read x; printf "got %s" "$x"; exit 4'
 check "text shows" e2e_wait_for hello
-check "the terminal is 80 x 25" equals "$(tmux -L "$E2E_SOCKET" -f "$E2E_DIR/tmux.conf" \
-  display-message -p -t plain '#{window_width}x#{window_height}')" "80x25"
+check "the terminal is 80 x 25" equals "$(e2e_size)" "80x25"
 e2e_keys -l "abc"
 e2e_keys Enter
 check "keys arrive" e2e_wait_for "got abc"
@@ -23,13 +23,6 @@ check "exit code" equals "$(e2e_wait_exit)" 4
 check "row 0" equals "$(e2e_row 0)" "helloabc"
 check "modes unchanged" e2e_stty_same
 e2e_cleanup
-
-probe=${BUILD_DIR:-$here/../../build}/terminal_probe
-if [ ! -x "$probe" ]; then
-  echo "no terminal_probe at $probe: only the library was tested"
-  [ "$failures" -eq 0 ]
-  exit
-fi
 
 # ---- keys, screen and Esc
 e2e_start keys "$probe"
@@ -75,7 +68,8 @@ e2e_cleanup
 
 # ---- a started program gets the terminal in its normal modes
 # The command comes from PATH (never from the working folder).
-cmd_dir=$(mktemp -d "${TMPDIR:-/tmp}/terminal_lib_cmd.XXXXXX") || exit 1
+cmd_dir=$E2E_TMP/cmd
+mkdir "$cmd_dir"
 cat >"$cmd_dir/ProbeCmd" <<'EOF'
 #!/bin/sh
 printf 'child asks: '
@@ -99,12 +93,11 @@ e2e_keys Escape
 e2e_wait_exit >/dev/null
 check "modes restored after a started program" e2e_stty_same
 e2e_cleanup
-rm -rf "$cmd_dir"
 
 # ---- resize, stop and continue, signals
 e2e_start resize "$probe"
 e2e_wait_for "terminal probe" >/dev/null
-tmux -L "$E2E_SOCKET" -f "$E2E_DIR/tmux.conf" resize-window -t resize -x 100 -y 30
+e2e_resize 100 30
 check "resize is new geometry" e2e_wait_for "size: 30x100"
 pid=$(e2e_pid)
 kill -TSTP "$pid"
@@ -135,8 +128,4 @@ check "a fatal signal ends with its signal" equals "$(e2e_wait_exit)" $((128 + 6
 check "modes restored after a fatal signal" e2e_stty_same
 e2e_cleanup
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures checks failed"
-  exit 1
-fi
-echo "all checks passed"
+e2e_finish

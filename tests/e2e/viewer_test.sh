@@ -14,27 +14,21 @@ e2e_need_tmux
 manual=$BUILD_DIR/manual
 products=$BUILD_DIR/products
 mkdoc=$BUILD_DIR/mkdoc
-e2e_need_programs "$manual" "$products" "$mkdoc" "$BUILD_DIR/viewer"
+e2e_begin viewer_test "$manual" "$products" "$mkdoc" "$BUILD_DIR/viewer"
+tmp=$E2E_TMP
 
 # The document lines of a source: the lines after its header's "---".
 document_lines() { awk 'body { print } /^---$/ && !body { body = 1 }' "$1"; }
 # The text of row ROW from column COL, LEN characters.
 cols() { local r; r=$(e2e_row "$1"); echo "${r:$2:$3}"; }
 
-tmp=$(mktemp -d "${TMPDIR:-/tmp}/viewer_test.XXXXXX") || exit 1
-trap 'rm -rf "$tmp"' EXIT
-# e2e_start with the session's own clean-up and that of $tmp at exit.
-start() {
-  e2e_start "$@" || return 1
-  trap 'e2e_cleanup; rm -rf "$tmp"' EXIT
-}
 
 manual_lines=$(document_lines "$SOURCE_DIR/documents/manual.txt")
 line_count=$(wc -l <<<"$manual_lines")
 check "the manual's source has 1724 lines" equals "$line_count" 1724
 
 # ---- the manual: first screen, paging, sideways, Esc
-start manual "$manual"
+e2e_start manual "$manual"
 check "first screen" e2e_wait_for "Zle:0001"
 check "title row" contains "$(e2e_row 0)" "Handbuch"
 check "file name at columns 49 to 60" equals "$(cols 24 49 12)" "HANDBUCH.TXT"
@@ -78,7 +72,7 @@ check "terminal modes restored" e2e_stty_same
 e2e_cleanup
 
 # ---- the product list: file name, colours, wide lines
-start products "$products"
+e2e_start products "$products"
 check "products: first screen" e2e_wait_for "Zle:0001"
 check "products: file name at columns 49 to 60" equals "$(cols 24 49 12)" "PRODUKTE.TXT"
 check "products: title row" contains "$(e2e_row 0)" "Produkte und Preise"
@@ -164,7 +158,7 @@ check "the control-byte document is attached" test -x "$tmp/glyphs"
 want_z="Z:☺☻♥♦♣♠•◘◙♂♀♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼⌂"
 want_e="E:←[31mrot←[2J←c"
 want_c="C:¢31m•◘◘X"
-start glyphs "$tmp/glyphs"
+e2e_start glyphs "$tmp/glyphs"
 check "glyphs: first screen" e2e_wait_for "Zle:0001"
 check "glyphs: 0x01 to 0x1F and 0x7F as glyphs" equals "$(e2e_row 1)" "$want_z"
 check "glyphs: ESC shows as ←, its sequence as text" equals "$(e2e_row 2)" "$want_e"
@@ -185,8 +179,4 @@ check "glyphs: a file gets the glyphs" equals "$(head -1 "$tmp/glyphs.out")" "$w
 check "glyphs: a file gets no ESC byte" equals "$(tr -dc '\033' <"$tmp/glyphs.out" | wc -c)" 0
 check "glyphs: a file gets ESC as ←" equals "$(sed -n 2p "$tmp/glyphs.out")" "$want_e"
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures checks failed"
-  exit 1
-fi
-echo "all checks passed"
+e2e_finish
