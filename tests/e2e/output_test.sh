@@ -91,7 +91,7 @@ e2e_cleanup
 # A file-size limit (ulimit -f) the manual's 77,792 bytes pass: the write
 # that crosses it fails (SIGXFSZ does not end the viewer), the bell, and
 # the old file stays as it was with nothing beside it.
-start file-size-limit bash -c "ulimit -f 40; exec '$manual'"
+e2e_start file-size-limit bash -c "ulimit -f 40; exec '$manual'"
 work=$(e2e_workdir)
 e2e_wait_for "Zle:0001" >/dev/null
 echo "alter Inhalt" >"$work/HANDBUCH.TXT"

@@ -43,6 +43,9 @@ struct Operation {
   std::function<void(sim::SimPc&)> mend;                // makes it ready again
   std::function<DosResult(sim::SimPc&, Machine&)> call;
   std::function<bool(sim::SimPc&)> done;                // the call's work is there
+  // A file whose write once failed is dropped at its close, whatever a
+  // retry did: there the work of a mended retry does not show.
+  bool retried_work_shows = true;
 };
 
 // Every call of a kind fails from now on, with this failure code.
@@ -52,18 +55,25 @@ void FailEvery(std::map<int, uint16_t>& plan, uint16_t code) {
 
 const std::vector<uint8_t> kAbc = {'a', 'b', 'c'};
 
+// A created file takes its name at its close: closes the first handle, if
+// it is open, and says whether no file was left open.
+bool Closed(sim::SimPc& s) {
+  if (s.OpenHandles() > 0) s.machine().CloseHandle(host::DosFiles::kFirstHandle);
+  return s.OpenHandles() == 0;
+}
+
 std::vector<Operation> Operations() {
   return {
       {"create a file", kCritDriveNotReady, host::DosFiles::kFirstHandle,
        [](sim::SimPc& s) { FailEvery(s.faults.create, 150 + kCritDriveNotReady); },
        [](sim::SimPc& s) { s.faults.create.clear(); },
        [](sim::SimPc&, Machine& m) { return m.CreateFile("NEU.TXT", 0); },
-       [](sim::SimPc& s) { return s.FileBytes("NEU.TXT").has_value(); }},
+       [](sim::SimPc& s) { return Closed(s) && s.FileBytes("NEU.TXT").has_value(); }},
       {"create a file on a write-protected disk", kCritWriteProtected, host::DosFiles::kFirstHandle,
        [](sim::SimPc& s) { FailEvery(s.faults.create, 150 + kCritWriteProtected); },
        [](sim::SimPc& s) { s.faults.create.clear(); },
        [](sim::SimPc&, Machine& m) { return m.CreateFile("NEU.TXT", 0); },
-       [](sim::SimPc& s) { return s.FileBytes("NEU.TXT").has_value(); }},
+       [](sim::SimPc& s) { return Closed(s) && s.FileBytes("NEU.TXT").has_value(); }},
       {"write to a file", kCritWriteFault, 3,
        [](sim::SimPc& s) {
          s.machine().CreateFile("NEU.TXT", 0);
@@ -71,7 +81,7 @@ std::vector<Operation> Operations() {
        },
        [](sim::SimPc& s) { s.faults.write.clear(); },
        [](sim::SimPc&, Machine& m) { return m.WriteHandle(host::DosFiles::kFirstHandle, kAbc); },
-       [](sim::SimPc& s) { return s.FileBytes("NEU.TXT") == kAbc; }},
+       [](sim::SimPc& s) { return Closed(s) && s.FileBytes("NEU.TXT") == kAbc; }, false},
       {"write to the printer handle", kCritDriveNotReady, 3,
        [](sim::SimPc& s) { s.printer_offline = true; },
        [](sim::SimPc& s) { s.printer_offline = false; },
@@ -128,7 +138,10 @@ TEST(CriticalError, TheHandlersAnswerDecidesTheCallsResult) {
       if (outcome == kOk) {
         EXPECT_EQ(r.value, c.usual_value ? op.value : 0);
       }
-      EXPECT_EQ(op.done(sim), c.work_done);
+      m.SetCriticalVector({});  // the look at the work asks no handler
+      if (op.retried_work_shows || !c.ready_on_retry) {
+        EXPECT_EQ(op.done(sim), c.work_done);
+      }
     }
   }
 }
