@@ -1,4 +1,7 @@
-// The viewer program: shows the document attached to its own executable.
+// The viewer program: shows the document attached to its own executable,
+// or the file it is given (a document, a program with one, or a text), or
+// the text piped to it when it carries no document.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -7,8 +10,11 @@
 
 #include "platform/host/posix_dos_host.h"
 #include "platform/host/self_image.h"
+#include "platform/host/shown_file.h"
 #include "platform/pc/cp437.h"
 #include "platform/terminal/session.h"
+#include "tools/mkdoc/error.h"
+#include "tools/mkdoc/text_document.h"
 #include "viewer/attachment.h"
 #include "viewer/plain_text.h"
 #include "viewer/viewer.h"
@@ -64,7 +70,7 @@ std::string ProgramName(const char* argv0) {
 }
 
 void PrintUsage(FILE* to, const std::string& name) {
-  fprintf(to, "usage: %s\n       %s --help | --version\n", name.c_str(), name.c_str());
+  fprintf(to, "usage: %s [FILE]\n       %s --help | --version\n", name.c_str(), name.c_str());
 }
 
 // --help: what the program is, its arguments and its keys.
@@ -72,10 +78,14 @@ void PrintHelp(const std::string& name) {
   PrintUsage(stdout, name);
   fputs(
       "\n"
-      "Shows the document attached to this program full-screen in the terminal,\n"
-      "between a title row and a status row (mkdoc attaches one). When standard\n"
-      "output is no terminal, the document's text goes there in UTF-8 with LF line\n"
-      "ends, markup removed, and the program ends.\n"
+      "Shows a document full-screen in the terminal, between a title row and a\n"
+      "status row. Without FILE: the document attached to this program (mkdoc\n"
+      "attaches one), or, when there is none and standard input is a pipe, the\n"
+      "piped text. FILE is a document written by mkdoc encode, a program with a\n"
+      "document attached, or a UTF-8 text file (\"-\": standard input); a text's\n"
+      "characters that code page 437 lacks show as \"\u00BF\". When standard output is\n"
+      "no terminal, the document's text goes there in UTF-8 with LF line ends,\n"
+      "markup removed, and the program ends.\n"
       "\n"
       "Keys:\n"
       "  Up, Down      one line up or down\n"
@@ -98,22 +108,141 @@ void PrintHelp(const std::string& name) {
       stdout);
 }
 
+// The last component of a path.
+std::string BaseName(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The write-out name of a shown text file: the DOS form of its own name,
+// unless that opens the very file shown; then the same base name with the
+// extension 437 (the code page T writes in). The host refuses to create
+// the shown file under any name all the same.
+std::string WriteOutNameFor(const std::string& path, const host::FileId& shown) {
+  std::string name = mkdoc::DosFormOfName(BaseName(path));
+  if (name.empty()) name = "TEXT.TXT";
+  if (host::IdOfDosName(name) != shown) return name;
+  return name.substr(0, name.find('.')) + ".437";
+}
+
+// What the command line asks for.
+struct Arguments {
+  bool help = false, version = false;
+  bool file_given = false;
+  std::string file;  // "-": standard input
+};
+
+// Gives false, after the message and the usage, for a usage mistake.
+bool Parse(int argc, char** argv, const std::string& name, Arguments& a) {
+  bool options_end = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (!options_end && arg == "--") {
+      options_end = true;
+    } else if (!options_end && (arg == "--help" || arg == "-h")) {
+      a.help = true;
+    } else if (!options_end && arg == "--version") {
+      a.version = true;
+    } else if (!options_end && arg.size() > 1 && arg[0] == '-') {
+      fprintf(stderr, "%s: unknown option \"%s\"\n", name.c_str(), arg.c_str());
+      PrintUsage(stderr, name);
+      return false;
+    } else if (a.file_given) {
+      fprintf(stderr, "%s: one FILE at most, not also \"%s\"\n", name.c_str(), arg.c_str());
+      PrintUsage(stderr, name);
+      return false;
+    } else if (arg.empty()) {
+      fprintf(stderr, "%s: an empty FILE name\n", name.c_str());
+      PrintUsage(stderr, name);
+      return false;
+    } else {
+      a.file_given = true;
+      a.file = arg;
+    }
+  }
+  return true;
+}
+
+// What the shown text left aside, told after the viewer has ended.
+// On a terminal the line stands on the status row, where the viewer leaves
+// the cursor: blanks after it cover the rest of the row.
+void ReportStandIns(const std::string& name, const std::string& file, const mkdoc::ShownDocument& shown) {
+  auto report = [&](const std::string& line) {
+    const size_t glyphs = line.size() - static_cast<size_t>(std::count_if(line.begin(), line.end(), [](char c) {
+                            return (static_cast<uint8_t>(c) & 0xC0) == 0x80;
+                          }));
+    const size_t pad = host::StderrIsTerminal() && glyphs < 79 ? 79 - glyphs : 0;
+    fprintf(stderr, "%s%s\n", line.c_str(), std::string(pad, ' ').c_str());
+  };
+  if (shown.stand_ins > 0) {
+    report(name + ": " + file + ": " + std::to_string(shown.stand_ins) +
+           (shown.stand_ins == 1 ? " character that code page 437 cannot show was"
+                                 : " characters that code page 437 cannot show were") +
+           " shown as \"\u00BF\"");
+  }
+  if (shown.lines_left_out > 0) {
+    report(name + ": " + file + ": the viewer shows 65535 lines; the last " + std::to_string(shown.lines_left_out) +
+           " were left out");
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::string name = ProgramName(argc > 0 ? argv[0] : nullptr);
-  if (argc == 2 && (strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0)) {
+  Arguments args;
+  if (!Parse(argc, argv, name, args)) return 2;
+  if (args.help) {
     PrintHelp(name);
     return fflush(stdout) == 0 && !ferror(stdout) ? 0 : 1;
   }
-  if (argc == 2 && strcmp(argv[1], "--version") == 0) {
+  if (args.version) {
     printf("%s (Zirkomat toolbox) %s\n", name.c_str(), TOOLBOX_VERSION);
     return fflush(stdout) == 0 && !ferror(stdout) ? 0 : 1;
   }
-  if (argc > 1) {
-    fprintf(stderr, "%s: unknown argument \"%s\"\n", name.c_str(), argv[1]);
-    PrintUsage(stderr, name);
-    return 2;
+  host::PosixDosHost host;
+  // A file given, or a pipe into a viewer without a document.
+  const bool from_stdin = args.file_given ? args.file == "-" : false;
+  if (args.file_given || host::StdinIsPipeOrFile()) {
+    std::span<const uint8_t> own;
+    if (!args.file_given) {
+      try {
+        own = host::MapSelfImage();
+      } catch (const std::exception&) {
+      }
+    }
+    if (args.file_given || viewer::ReadAttachment(own).kind == viewer::Attachment::Kind::kNone) {
+      const std::string shown_name = args.file_given && !from_stdin ? args.file : "standard input";
+      mkdoc::ShownDocument shown;
+      try {
+        const host::ShownFile file = host::ReadShownFile(args.file_given ? args.file : "-");
+        mkdoc::TextDefaults defaults;
+        defaults.file_name = "TEXT.TXT";
+        if (file.id) {
+          defaults.file_name = WriteOutNameFor(args.file, *file.id);
+          defaults.title = BaseName(args.file);
+          host.ProtectFile(*file.id);
+        }
+        shown = mkdoc::OpenShownDocument(file.bytes, shown_name, defaults);
+      } catch (const std::exception& e) {
+        fprintf(stderr, "%s: %s\n", name.c_str(), e.what());
+        return 1;
+      }
+      viewer::Document doc(shown.bytes);
+      int code = 0;
+      if (!terminal::StdoutIsTerminal()) {
+        code = WritePlainText(argv[0], doc);
+      } else {
+        try {
+          code = terminal::Run(host, [&](pc::Machine& machine) { viewer::Viewer(machine, doc).Run(); });
+        } catch (const std::exception& e) {
+          fprintf(stderr, "%s: %s\n", name.c_str(), e.what());
+          return 1;
+        }
+      }
+      ReportStandIns(name, shown_name, shown);
+      return code;
+    }
   }
   std::span<const uint8_t> image;
   try {
@@ -137,7 +266,6 @@ int main(int argc, char** argv) {
   doc.SetPageReleaser(&pages);
   if (!terminal::StdoutIsTerminal()) return WritePlainText(argv[0], doc);
 
-  host::PosixDosHost host;
   try {
     return terminal::Run(host, [&](pc::Machine& machine) { viewer::Viewer(machine, doc).Run(); });
   } catch (const std::exception& e) {

@@ -65,6 +65,9 @@ pc::DosResult DosFiles::Create(std::string_view name, uint8_t attribute) {
   struct stat st {};
   if (::lstat((prefix + leaf).c_str(), &st) == 0) {
     if (!S_ISREG(st.st_mode) || (st.st_mode & S_IWUSR) == 0) return pc::DosResult::Fail(pc::kDosAccessDenied);
+    if (protected_ && *protected_ == FileId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)}) {
+      return pc::DosResult::Fail(pc::kDosAccessDenied);
+    }
     mode = st.st_mode & 07777;
   } else if (errno != ENOENT) {
     return DosFailure(DosErrorFromErrno(errno));

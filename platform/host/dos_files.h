@@ -35,11 +35,13 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "platform/host/faults.h"
+#include "platform/host/shown_file.h"
 #include "platform/pc/dos.h"
 
 namespace host {
@@ -57,6 +59,9 @@ class DosFiles {
   DosFiles& operator=(const DosFiles&) = delete;
 
   void SetFaults(Faults* faults) { faults_ = faults; }
+  // Create refuses (5, access denied) to open this file under any name:
+  // the file the viewer shows is never written over.
+  void Protect(const FileId& id) { protected_ = id; }
 
   // 21h/3Ch: creates or truncates name; value = the handle. Attribute bit 0
   // makes the file read-only once it is created (the new handle can still
@@ -73,6 +78,7 @@ class DosFiles {
   int OpenHandles() const;
 
  private:
+  std::optional<FileId> protected_;
   std::string dir_;
   Faults* faults_;
   // An open file: the descriptor of the new file, its path, the path it

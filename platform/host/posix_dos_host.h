@@ -23,6 +23,9 @@ class PosixDosHost final : public pc::DosHost {
   pc::DosResult Exec(std::string_view path, std::span<const uint8_t> tail) override;
   void Idle() override;
 
+  // Write-out never replaces this file under any name (DosFiles::Protect).
+  void ProtectFile(const FileId& id) { files_.Protect(id); }
+
  private:
   DosFiles files_;
   Printer printer_;

@@ -56,14 +56,23 @@ std::string Utf8(std::span<const char32_t> chars) {
 
 bool IsBlank(char32_t cp) { return cp == ' ' || cp == '\t'; }
 
+// A text line kept this long at most where a text is shown rather than
+// encoded as a source: an encoded line, its CR included, fits 65,535 bytes.
+constexpr size_t kMaxShownLine = 65000;
+
 struct Reader {
   const std::string& file;
+  // Set where a text is shown rather than refused: what a source may not
+  // hold becomes the stand-in, counted here.
+  uint32_t* stand_ins = nullptr;
 
   [[noreturn]] void Fail(uint32_t line, uint32_t column, std::string reason) const {
     throw SourceError(file, line, column, std::move(reason));
   }
 
   // One line's bytes (no LF) as code points; column = characters before + 1.
+  // Where stand-ins are taken, a byte that begins no valid sequence is
+  // U+FFFD, which the code page has not.
   std::vector<char32_t> Decode(std::span<const uint8_t> b, uint32_t line) const {
     std::vector<char32_t> out;
     out.reserve(b.size());
@@ -76,8 +85,9 @@ struct Reader {
         ++i;
         continue;
       }
-      size_t len;
-      char32_t cp, least;
+      std::string fault;
+      size_t len = 0;
+      char32_t cp = 0, least = 0;
       if (c >= 0xC2 && c <= 0xDF) {
         len = 2, cp = c & 0x1F, least = 0x80;
       } else if (c >= 0xE0 && c <= 0xEF) {
@@ -85,22 +95,28 @@ struct Reader {
       } else if (c >= 0xF0 && c <= 0xF4) {
         len = 4, cp = c & 0x07, least = 0x10000;
       } else if (c >= 0x80 && c <= 0xBF) {
-        Fail(line, column, "invalid UTF-8: continuation byte " + ByteName(c) + " without a lead byte");
+        fault = "invalid UTF-8: continuation byte " + ByteName(c) + " without a lead byte";
       } else {
-        Fail(line, column, "invalid UTF-8: byte " + ByteName(c) + " never occurs in UTF-8");
+        fault = "invalid UTF-8: byte " + ByteName(c) + " never occurs in UTF-8";
       }
-      for (size_t k = 1; k < len; ++k) {
+      for (size_t k = 1; fault.empty() && k < len; ++k) {
         if (i + k >= b.size() || (b[i + k] & 0xC0) != 0x80) {
-          Fail(line, column, "invalid UTF-8: the sequence that begins with byte " + ByteName(c) +
-                                 " is cut short");
+          fault = "invalid UTF-8: the sequence that begins with byte " + ByteName(c) + " is cut short";
+        } else {
+          cp = (cp << 6) | (b[i + k] & 0x3F);
         }
-        cp = (cp << 6) | (b[i + k] & 0x3F);
       }
-      if (cp < least) Fail(line, column, "invalid UTF-8: overlong encoding of " + CodePointName(cp));
-      if (cp >= 0xD800 && cp <= 0xDFFF) {
-        Fail(line, column, "invalid UTF-8: encodes the surrogate " + CodePointName(cp));
+      if (fault.empty() && cp < least) fault = "invalid UTF-8: overlong encoding of " + CodePointName(cp);
+      if (fault.empty() && cp >= 0xD800 && cp <= 0xDFFF) {
+        fault = "invalid UTF-8: encodes the surrogate " + CodePointName(cp);
       }
-      if (cp > 0x10FFFF) Fail(line, column, "invalid UTF-8: beyond U+10FFFF");
+      if (fault.empty() && cp > 0x10FFFF) fault = "invalid UTF-8: beyond U+10FFFF";
+      if (!fault.empty()) {
+        if (stand_ins == nullptr) Fail(line, column, fault);
+        out.push_back(0xFFFD);
+        ++i;
+        continue;
+      }
       out.push_back(cp);
       i += len;
     }
@@ -108,7 +124,11 @@ struct Reader {
   }
 
   // A document line in code page 437.
+  // Where stand-ins are taken, every character refused below is the
+  // stand-in, a no-break space a blank (it looks the same and needs no run),
+  // and a line is cut to kMaxShownLine.
   std::vector<uint8_t> LineBytes(std::span<const char32_t> chars, uint32_t line) const {
+    if (stand_ins != nullptr) return ShownLineBytes(chars);
     std::vector<uint8_t> out;
     out.reserve(chars.size());
     for (size_t j = 0; j < chars.size(); ++j) {
@@ -132,6 +152,26 @@ struct Reader {
                                " is code page 437 byte 0x09, which the viewer shows as a tab; write a TAB for a tab");
       }
       out.push_back(*b);
+    }
+    return out;
+  }
+
+  std::vector<uint8_t> ShownLineBytes(std::span<const char32_t> chars) const {
+    std::vector<uint8_t> out;
+    out.reserve(chars.size());
+    for (size_t j = 0; j < chars.size() && out.size() < kMaxShownLine; ++j) {
+      const char32_t cp = chars[j];
+      if (cp == '\t') {
+        out.push_back(viewer::kTab);
+        continue;
+      }
+      const std::optional<uint8_t> b = IsControl(cp) ? std::nullopt : pc::UnicodeToCp437(cp);
+      if (!b || *b == viewer::kCR || *b == viewer::kTab) {
+        out.push_back(kStandIn);
+        ++*stand_ins;
+      } else {
+        out.push_back(*b == viewer::kRun ? 0x20 : *b);
+      }
     }
     return out;
   }
@@ -218,9 +258,9 @@ DocumentSettings DocumentSettings::Defaults() {
   return s;
 }
 
-Source ParseSource(std::span<const uint8_t> text, const std::string& file) {
-  const Reader r{file};
+Source ParseSource(std::span<const uint8_t> text, const std::string& file, const SourceOptions& options) {
   Source source;
+  const Reader r{file, options.stand_ins ? &source.stand_ins : nullptr};
   source.file = file;
   source.settings = DocumentSettings::Defaults();
 
@@ -247,6 +287,8 @@ Source ParseSource(std::span<const uint8_t> text, const std::string& file) {
   }
 
   size_t first_body = 0;
+  // A shown text whose header does not read as one is text from its first line.
+  const auto header = [&] {
   if (!raw.empty() && BeginsWithKey(r.Decode(raw[0].bytes, raw[0].number))) {
     std::array<uint32_t, kKeyCount> seen{};  // line of each key given, 0 if none
     bool closed = false;
@@ -339,9 +381,25 @@ Source ParseSource(std::span<const uint8_t> text, const std::string& file) {
     first_body = i + 1;
     source.has_header = true;
   }
+  };
+  if (!options.stand_ins) {
+    header();
+  } else {
+    try {
+      header();
+    } catch (const SourceError&) {
+      source.settings = DocumentSettings::Defaults();
+      source.has_header = false;
+      first_body = 0;
+    }
+  }
 
   for (size_t i = first_body; i < raw.size(); ++i) {
     if (source.lines.size() == kMaxLines) {
+      if (options.stand_ins) {
+        source.lines_left_out = static_cast<uint32_t>(raw.size() - i);
+        break;
+      }
       r.Fail(raw[i].number, 1, "more than 65535 lines; the line count holds at most 65535");
     }
     source.lines.push_back({raw[i].number, r.LineBytes(r.Decode(raw[i].bytes, raw[i].number), raw[i].number)});

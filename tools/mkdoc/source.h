@@ -79,10 +79,25 @@ struct Source {
   bool has_header = false;
   DocumentSettings settings;
   std::vector<SourceLine> lines;
+  uint32_t stand_ins = 0;       // characters read as kStandIn (SourceOptions::stand_ins)
+  uint32_t lines_left_out = 0;  // lines beyond 65535 (SourceOptions::stand_ins)
+};
+
+// The code page 437 byte shown for a character the code page lacks: "¿".
+inline constexpr uint8_t kStandIn = 0xA8;
+
+struct SourceOptions {
+  // A text to be shown, not a source to be checked: nothing in a line is
+  // refused. Invalid UTF-8, control characters, characters without a code
+  // page 437 byte and the glyphs of CR and TAB become kStandIn (counted), a
+  // no-break space a blank, a line is cut to 65,000 characters, lines beyond
+  // 65535 are left out (counted), and a header that does not read as one
+  // is text.
+  bool stand_ins = false;
 };
 
 // Reads a source. Throws SourceError naming file:line:column.
-Source ParseSource(std::span<const uint8_t> text, const std::string& file);
+Source ParseSource(std::span<const uint8_t> text, const std::string& file, const SourceOptions& options = {});
 
 // "U+00E9": the notation messages use for a code point.
 std::string CodePointName(char32_t cp);

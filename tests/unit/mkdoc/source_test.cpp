@@ -185,3 +185,52 @@ TEST(SourceTest, AtMost65535Lines) {
 
 }  // namespace
 }  // namespace mkdoc
+
+namespace mkdoc {
+namespace {
+
+// A text to be shown: nothing is refused; what a source may not hold
+// becomes the stand-in and is counted.
+TEST(ShownText, EveryFaultOfASourceBecomesAStandIn) {
+  struct Case {
+    std::string text;
+    std::vector<std::string> lines;  // code page 437
+    uint32_t stand_ins;
+  };
+  const std::string s(1, static_cast<char>(kStandIn));
+  const std::vector<Case> cases = {
+      {"gut\n", {"gut"}, 0},
+      {"5 \xE2\x82\xAC\n", {"5 " + s}, 1},                        // "€": no code page 437 byte
+      {"a\xFF" "b\n", {"a" + s + "b"}, 1},                        // invalid UTF-8
+      {"a\xC3\n", {"a" + s}, 1},                                   // a sequence cut short
+      {"a\x01" "b\x1B[m\n", {"a" + s + "b" + s + "[m"}, 2},        // control characters
+      {"a\rb\n", {"a" + s + "b"}, 1},                              // a CR inside a line
+      {"\xE2\x99\xAA\xE2\x97\x8B\n", {s + s}, 2},                  // the glyphs of CR and TAB
+      {"x\xC2\xA0\n", {"x "}, 0},                                  // a no-break space: a blank
+      {"title: T\nkein Ende des Kopfes\n", {"title: T", "kein Ende des Kopfes"}, 0},
+      {"title: T\n---\nText\n", {"Text"}, 0},
+  };
+  for (const Case& c : cases) {
+    SourceOptions options;
+    options.stand_ins = true;
+    const Source source = ParseSource(std::span(reinterpret_cast<const uint8_t*>(c.text.data()), c.text.size()),
+                                      "t.txt", options);
+    std::vector<std::string> lines;
+    for (const SourceLine& l : source.lines) lines.emplace_back(l.bytes.begin(), l.bytes.end());
+    EXPECT_EQ(lines, c.lines) << c.text;
+    EXPECT_EQ(source.stand_ins, c.stand_ins) << c.text;
+  }
+}
+
+TEST(ShownText, LinesBeyondTheCountAreLeftOutAndCounted) {
+  const std::string text = std::string(65537, '\n');
+  SourceOptions options;
+  options.stand_ins = true;
+  const Source source =
+      ParseSource(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), "t.txt", options);
+  EXPECT_EQ(source.lines.size(), 65535u);
+  EXPECT_EQ(source.lines_left_out, 2u);
+}
+
+}  // namespace
+}  // namespace mkdoc

@@ -1,0 +1,107 @@
+#!/bin/bash
+# The viewer given a FILE, told apart by its bytes: a document written by
+# mkdoc encode, a program with a document attached, and a UTF-8 text (its
+# characters that code page 437 lacks shown as the stand-in, and counted on
+# standard error after Esc); the text piped into the bare viewer; T on a
+# shown text in its own folder (the source unchanged, the text written
+# under another name); and the clear refusals.
+set -u
+export LC_ALL=C.UTF-8
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=tests/e2e/lib.sh
+source "$here/lib.sh"
+e2e_need_tmux
+viewer=$BUILD_DIR/viewer
+mkdoc=$BUILD_DIR/mkdoc
+manual=$BUILD_DIR/manual
+e2e_need_programs "$viewer" "$mkdoc" "$manual"
+
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/viewer_file.XXXXXX") || exit 1
+trap 'rm -rf "$tmp"' EXIT
+start() {
+  e2e_start "$@" || return 1
+  trap 'e2e_cleanup; rm -rf "$tmp"' EXIT
+}
+# in DIR CMD...: CMD in folder DIR.
+in_dir() { echo "cd $(printf '%q' "$1") && exec$(printf ' %q' "${@:2}")"; }
+
+printf 'title: Eigenes Dokument\nfile: EIGEN.TXT\n---\nErste Zeile\nZweite Zeile\n' >"$tmp/doc.txt"
+"$mkdoc" encode "$tmp/doc.txt" -o "$tmp/doc.bin" || echo "FAILED: encode"
+"$mkdoc" build "$tmp/doc.txt" -o "$tmp/prog" --viewer "$viewer" || echo "FAILED: build"
+# A text: umlauts (code page 437 has them), the euro sign and a check mark
+# (it has not), a TAB.
+printf 'Notizen für heute\nPreis: 5 € ✓ bar\n\tEnde\n' >"$tmp/notes.txt"
+cp "$tmp/notes.txt" "$tmp/notes.orig"
+
+# ---- a document and a program
+for kind in doc.bin prog; do
+  start "file-${kind%.bin}" bash -c "$(in_dir "$tmp" "$viewer" "$kind")"
+  check "$kind: its title" e2e_wait_for "Eigenes Dokument"
+  check "$kind: its first line on text row 1" equals "$(e2e_row 1)" "Erste Zeile"
+  check "$kind: its write-out name" contains "$(e2e_row 24)" "T=EIGEN.TXT"
+  e2e_keys Escape
+  check "$kind: Esc ends with 0" equals "$(e2e_wait_exit)" 0
+  check "$kind: modes restored" e2e_stty_same
+  e2e_cleanup
+done
+
+# ---- a text with characters code page 437 lacks; T in its own folder
+start file-text bash -c "$(in_dir "$tmp" "$viewer" notes.txt)"
+check "text: the file's name as the title" e2e_wait_for "notes.txt"
+check "text: its lines" equals "$(e2e_row 1)" "Notizen für heute"
+check "text: the euro sign and the check mark as stand-ins" equals "$(e2e_row 2)" "Preis: 5 ¿ ¿ bar"
+check "text: a TAB to column 8" equals "$(e2e_row 3)" "        Ende"
+check "text: write-out under another name than the source's" contains "$(e2e_row 24)" "T=NOTES.437"
+e2e_keys T
+check "text: T wrote NOTES.437" e2e_until 10 test -s "$tmp/NOTES.437"
+check "text: no bell" equals "$(e2e_bell)" 0
+e2e_keys Escape
+check "text: Esc ends with 0" equals "$(e2e_wait_exit)" 0
+check "text: the source unchanged" cmp "$tmp/notes.txt" "$tmp/notes.orig"
+check "text: NOTES.437 is the text in code page 437 with CR LF" \
+  equals "$(iconv -f CP437 -t UTF-8 "$tmp/NOTES.437" | tr -d '\r')" "$(printf 'Notizen für heute\nPreis: 5 ¿ ¿ bar\n\tEnde')"
+check "text: after Esc, the count of stand-ins" \
+  e2e_wait_for "viewer: notes.txt: 2 characters that code page 437 cannot show were shown as \"¿\""
+check "text: modes restored" e2e_stty_same
+e2e_cleanup
+
+# ---- a pipe into the bare viewer; the keys come from the terminal
+start pipe bash -c "printf 'aus der Leitung\nzweite\n' | $(printf '%q' "$viewer")"
+check "pipe: the piped text" e2e_wait_row 1 "aus der Leitung"
+check "pipe: its second line" equals "$(e2e_row 2)" "zweite"
+e2e_keys Escape
+check "pipe: Esc ends with 0" equals "$(e2e_wait_exit)" 0
+check "pipe: modes restored" e2e_stty_same
+e2e_cleanup
+# A program with a document shows it, pipe or not, as it always has.
+start pipe-manual bash -c "echo nichts | $(printf '%q' "$manual")"
+check "pipe into manual: the manual" e2e_wait_for "Zle:0001"
+check "pipe into manual: its title" contains "$(e2e_row 0)" "Handbuch"
+e2e_keys Escape
+e2e_wait_exit >/dev/null
+e2e_cleanup
+
+# ---- no terminal on standard output: the text in UTF-8
+out=$("$viewer" "$tmp/notes.txt" 2>"$tmp/err")
+check "pipe mode: a text file as UTF-8" equals "$out" "$(printf 'Notizen für heute\nPreis: 5 ¿ ¿ bar\n\tEnde')"
+check "pipe mode: the stand-ins counted" contains "$(cat "$tmp/err")" "2 characters that code page 437 cannot show"
+check "pipe mode: a document" equals "$("$viewer" "$tmp/doc.bin")" "$(printf 'Erste Zeile\nZweite Zeile')"
+check "pipe mode: a program" equals "$("$viewer" "$tmp/prog")" "$(printf 'Erste Zeile\nZweite Zeile')"
+check "pipe mode: standard input as -" equals "$(printf 'a\nb\n' | "$viewer" -)" "$(printf 'a\nb')"
+
+# ---- refusals: a message naming the file, status 1 or 2
+"$viewer" "$tmp/missing.txt" >/dev/null 2>"$tmp/err"
+check "a missing file: exit 1" equals "$?" 1
+check "a missing file: named" contains "$(cat "$tmp/err")" "viewer: cannot read $tmp/missing.txt: No such file or directory"
+"$viewer" "$tmp" >/dev/null 2>"$tmp/err"
+check "a folder: exit 1" equals "$?" 1
+check "a folder: named" contains "$(cat "$tmp/err")" "Is a directory"
+"$viewer" "$viewer" >/dev/null 2>"$tmp/err"
+check "a program without a document: exit 1" equals "$?" 1
+check "a program without a document: said" contains "$(cat "$tmp/err")" "no text (it holds NUL bytes)"
+"$viewer" a b >/dev/null 2>"$tmp/err"
+check "two files: exit 2" equals "$?" 2
+check "two files: the usage" contains "$(cat "$tmp/err")" "usage: viewer [FILE]"
+
+[ "$failures" -eq 0 ] || { echo "viewer_file_test: $failures failed"; exit 1; }
+echo "viewer_file_test: ok"
