@@ -248,6 +248,12 @@ void KeyDecoder::ResolvePending() {
   } else if (s.size() == 2 && s[0] == kEsc && (s[1] == '[' || s[1] == 'O')) {
     key = KeyAt(PositionOfByte(static_cast<uint8_t>(s[1]))->position, kAlt);
   }
+  // A high byte that began no UTF-8 sequence before the silence: an 8-bit
+  // meta character.
+  if (key == pc::Key{} && utf8_ && static_cast<uint8_t>(s[0]) >= 0x80) {
+    const Parsed meta = Meta(static_cast<uint8_t>(s[0]));
+    if (meta.kind == Kind::kKey) key = meta.key;
+  }
   if (key != pc::Key{}) keys_.push_back(key);
   pending_.clear();
 }
@@ -410,6 +416,17 @@ KeyDecoder::Parsed KeyDecoder::ParseSs3(std::string_view s) const {
   return {Kind::kKey, length, key};
 }
 
+// An 8-bit meta character: a terminal that sends Alt as the high bit (a
+// default xterm) sends Alt-t as the byte 0xF4. In a UTF-8 stream such a
+// byte begins no valid sequence where it stands; it is the key of its low
+// seven bits with Alt, alone (what follows is read afresh).
+KeyDecoder::Parsed KeyDecoder::Meta(uint8_t b) const {
+  std::optional<BytePosition> at = PositionOfByte(static_cast<uint8_t>(b & 0x7F));
+  pc::Key key = at ? KeyAt(at->position, at->modifiers | kAlt) : pc::Key{};
+  if (key == pc::Key{}) return {Kind::kDrop, 1, {}};
+  return {Kind::kKey, 1, key};
+}
+
 KeyDecoder::Parsed KeyDecoder::ParseUtf8(std::string_view s) const {
   const uint8_t lead = static_cast<uint8_t>(s[0]);
   auto as_key = [](char32_t cp, size_t length) -> Parsed {
@@ -434,12 +451,12 @@ KeyDecoder::Parsed KeyDecoder::ParseUtf8(std::string_view s) const {
     length = 4;
     cp = lead & 0x07;
   } else {
-    return {Kind::kDrop, 1, {}};
+    return Meta(lead);
   }
   for (size_t k = 1; k < length; ++k) {
     if (k >= s.size()) return {Kind::kIncomplete, 0, {}};
     uint8_t c = static_cast<uint8_t>(s[k]);
-    if ((c & 0xC0) != 0x80) return {Kind::kDrop, k, {}};
+    if ((c & 0xC0) != 0x80) return Meta(lead);
     cp = (cp << 6) | (c & 0x3F);
   }
   const bool overlong = (length == 3 && cp < 0x800) || (length == 4 && cp < 0x10000);

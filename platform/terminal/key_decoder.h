@@ -13,7 +13,9 @@
 //   - ESC before a key as the Alt prefix,
 //   - a lone ESC as the Esc key, once kEscTimeoutMs pass without more bytes,
 //   - UTF-8 (or, where the locale is not UTF-8, Latin-1) for characters
-//     beyond ASCII, which become their code page 437 byte with scan code 0.
+//     beyond ASCII, which become their code page 437 byte with scan code 0;
+//     in UTF-8, a high byte that begins no valid sequence is an 8-bit meta
+//     character: the key of its low seven bits with Alt (0xF4 is Alt-t).
 // A terminal sends one byte for Enter and Ctrl-M, Tab and Ctrl-I, Backspace
 // and Ctrl-H: those bytes are Enter, Tab and Backspace (0x7F too). Other
 // control bytes are the Ctrl-letter keys. An escape sequence that the
@@ -80,6 +82,7 @@ class KeyDecoder {
   Parsed ParseCsi(std::string_view s) const;
   Parsed ParseSs3(std::string_view s) const;
   Parsed ParseUtf8(std::string_view s) const;
+  Parsed Meta(uint8_t b) const;
   std::optional<Binding> MatchBinding(std::string_view s, bool* partial) const;
 
   bool utf8_;

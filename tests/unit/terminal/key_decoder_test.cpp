@@ -196,12 +196,28 @@ TEST(KeyDecoder, Utf8BecomesCodePage437WithScanCodeZero) {
       {"\xE2\x94\x80", {{0, 0xC4}}},    // box drawing ─
       {"\xE2\x82\xAC", {}},             // € is not in code page 437
       {"\xF0\x9F\x98\x80", {}},         // an emoji neither
-      {"\xC3", {}},                     // cut short
-      {"\xC3q", {{0x10, 'q'}}},         // a broken sequence is dropped
-      {"\xFFq", {{0x10, 'q'}}},
       {"\xE0\x80\x80", {}},             // overlong
       {"x\xC3\x84y", {{0x2D, 'x'}, {0, 0x8E}, {0x15, 'y'}}},
   });
+}
+
+// A high byte that begins no UTF-8 sequence is an 8-bit meta character:
+// Alt with the key of its low seven bits, as ESC before that key gives.
+TEST(KeyDecoder, EightBitMetaIsAlt) {
+  CheckAll({
+      {"\xF4", {{0x14, 0x00}}},                  // Alt-t, alone: cut short at the silence
+      {"\xF4q", {{0x14, 0x00}, {0x10, 'q'}}},    // Alt-t, then q
+      {"\xC3", {{0x2E, 0x00}}},                  // Alt-C (0xC3 would begin a sequence)
+      {"\xC3q", {{0x2E, 0x00}, {0x10, 'q'}}},
+      {"\xED", {{0x32, 0x00}}},                  // Alt-m
+      {"\xF3", {{0x1F, 0x00}}},                  // Alt-s
+      {"\xB1", {{0x78, 0x00}}},                  // Alt-1 (a lone continuation byte)
+      {"\xFF" "q", {{0x0E, 0x00}, {0x10, 'q'}}}, // Alt-Backspace (0x7F)
+      {"\xC3\xB4", {{0, 0x93}}},                // a typed "ô" stays a character
+      {"\x80", {{0x79, 0x00}}},                   // Alt with NUL (Ctrl-2): Alt-2, as ESC NUL gives
+  });
+  KeyDecoder latin1(false);
+  EXPECT_EQ(Show(DecodeAll(latin1, "\xF4")), Show({{0, 0x93}}));  // Latin-1: "ô" is a character
 }
 
 TEST(KeyDecoder, Latin1WhereTheLocaleIsNotUtf8) {
