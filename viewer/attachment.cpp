@@ -26,6 +26,18 @@ uint32_t DocumentCrc(std::span<const uint8_t> bytes) {
   return static_cast<uint32_t>(::crc32_z(::crc32_z(0, nullptr, 0), bytes.data(), bytes.size()));
 }
 
+uint32_t DocumentCrc(pc::ByteSource& source) {
+  uLong crc = ::crc32_z(0, nullptr, 0);
+  for (uint32_t at = 0, size = source.Size(); at < size;) {
+    const pc::Stretch s = source.Fetch(at);
+    if (at < s.begin || at - s.begin >= s.bytes.size()) break;
+    const auto bytes = s.bytes.subspan(at - s.begin);
+    crc = ::crc32_z(crc, bytes.data(), bytes.size());
+    at += static_cast<uint32_t>(bytes.size());
+  }
+  return static_cast<uint32_t>(crc);
+}
+
 std::array<uint8_t, kTrailerSize> MakeTrailer(std::span<const uint8_t> document) {
   std::array<uint8_t, kTrailerSize> t{};
   std::copy(kTrailerMagic.begin(), kTrailerMagic.end(), t.begin());
@@ -37,39 +49,49 @@ std::array<uint8_t, kTrailerSize> MakeTrailer(std::span<const uint8_t> document)
   return t;
 }
 
-Attachment ReadAttachment(std::span<const uint8_t> image) {
-  Attachment a;
+Trailer ReadTrailer(std::span<const uint8_t> tail, uint64_t image_size) {
+  Trailer t;
   auto placed = [&](size_t trailer_size, uint64_t length) {
-    a.trailer_size = trailer_size;
-    if (length > image.size() - trailer_size) {
-      a.kind = Attachment::Kind::kDamaged;
+    t.trailer_size = trailer_size;
+    if (length > image_size - trailer_size) {
+      t.kind = Trailer::Kind::kDamaged;
       return false;
     }
-    a.document = image.subspan(image.size() - trailer_size - length, length);
+    t.kind = Trailer::Kind::kPlaced;
+    t.offset = image_size - trailer_size - length;
+    t.length = length;
     return true;
   };
-  if (image.size() >= kTrailerSize) {
-    const auto t = image.subspan(image.size() - kTrailerSize);
-    if (HasMagic(t) && t[7] >= '2' && t[7] <= '9') {
-      if (t[7] != kTrailerVersion) {
-        a.kind = Attachment::Kind::kDamaged;
-        a.trailer_size = kTrailerSize;
-        return a;
+  if (image_size >= kTrailerSize && tail.size() >= kTrailerSize) {
+    const auto v = tail.last(kTrailerSize);
+    if (HasMagic(v) && v[7] >= '2' && v[7] <= '9') {
+      if (v[7] != kTrailerVersion) {
+        t.kind = Trailer::Kind::kDamaged;
+        t.trailer_size = kTrailerSize;
+        return t;
       }
-      if (!placed(kTrailerSize, ReadLittle(t.subspan(8, 8)))) return a;
-      const bool matches = DocumentCrc(a.document) == ReadLittle(t.subspan(16, 4));
-      a.kind = matches ? Attachment::Kind::kWhole : Attachment::Kind::kDamaged;
-      if (!matches) a.document = {};
-      return a;
+      if (placed(kTrailerSize, ReadLittle(v.subspan(8, 8)))) t.crc = static_cast<uint32_t>(ReadLittle(v.subspan(16, 4)));
+      return t;
     }
   }
-  if (image.size() >= kTrailerSizeVersion1) {
-    const auto t = image.subspan(image.size() - kTrailerSizeVersion1);
-    if (HasMagic(t) && t[7] == '1') {
-      if (placed(kTrailerSizeVersion1, ReadLittle(t.subspan(8, 8)))) a.kind = Attachment::Kind::kWhole;
-      return a;
-    }
+  if (image_size >= kTrailerSizeVersion1 && tail.size() >= kTrailerSizeVersion1) {
+    const auto v = tail.last(kTrailerSizeVersion1);
+    if (HasMagic(v) && v[7] == '1') placed(kTrailerSizeVersion1, ReadLittle(v.subspan(8, 8)));
   }
+  return t;
+}
+
+Attachment ReadAttachment(std::span<const uint8_t> image) {
+  Attachment a;
+  const Trailer t = ReadTrailer(image.last(std::min(image.size(), kTrailerSize)), image.size());
+  if (t.kind == Trailer::Kind::kNone) return a;
+  a.trailer_size = t.trailer_size;
+  a.kind = Attachment::Kind::kDamaged;
+  if (t.kind == Trailer::Kind::kDamaged) return a;
+  const auto document = image.subspan(t.offset, t.length);
+  if (t.crc && DocumentCrc(document) != *t.crc) return a;
+  a.kind = Attachment::Kind::kWhole;
+  a.document = document;
   return a;
 }
 
@@ -77,6 +99,19 @@ std::optional<std::span<const uint8_t>> FindAttachedDocument(std::span<const uin
   const Attachment a = ReadAttachment(image);
   if (a.kind != Attachment::Kind::kWhole) return std::nullopt;
   return a.document;
+}
+
+bool HoldsItsLines(const Document& document) {
+  if (document.Size() < kTextOffset) return false;
+  const Pos end = document.TextSize();
+  Pos p = 0;
+  for (uint32_t left = document.LineCount(); left > 0;) {
+    const Pos cr = document.Find(kCR, p, end);
+    if (cr >= end) return false;
+    if (cr == 0 || document.At(cr - 1) != kRun) --left;
+    p = cr + 1;
+  }
+  return true;
 }
 
 bool HoldsItsLines(std::span<const uint8_t> document) {

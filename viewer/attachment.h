@@ -18,15 +18,21 @@
 #include <optional>
 #include <span>
 
+#include "platform/pc/byte_source.h"
+
 namespace viewer {
+
+class Document;
 
 inline constexpr std::array<uint8_t, 7> kTrailerMagic = {'V', 'I', 'E', 'W', 'D', 'O', 'C'};
 inline constexpr uint8_t kTrailerVersion = '2';
 inline constexpr size_t kTrailerSize = 20;
 inline constexpr size_t kTrailerSizeVersion1 = 16;
 
-// The CRC-32 of bytes.
+// The CRC-32 of bytes, and of all the bytes of a source, read stretch by
+// stretch.
 uint32_t DocumentCrc(std::span<const uint8_t> bytes);
+uint32_t DocumentCrc(pc::ByteSource& source);
 
 // The trailer for this document.
 std::array<uint8_t, kTrailerSize> MakeTrailer(std::span<const uint8_t> document);
@@ -38,6 +44,22 @@ struct Attachment {
   size_t trailer_size = 0;            // the trailer's bytes at the image's end, when not kNone
 };
 
+// What the trailer at an image's end says: no trailer, a damaged one, or
+// where the document lies and (from version 2 on) its check value, which
+// the document's bytes are still to be compared with.
+struct Trailer {
+  enum class Kind { kNone, kDamaged, kPlaced };
+  Kind kind = Kind::kNone;
+  uint64_t offset = 0;  // of the document in the image
+  uint64_t length = 0;
+  size_t trailer_size = 0;  // when not kNone
+  std::optional<uint32_t> crc;
+};
+
+// The trailer of an image of image_size bytes whose last bytes are `tail`
+// (kTrailerSize of them, or all of a shorter image).
+Trailer ReadTrailer(std::span<const uint8_t> tail, uint64_t image_size);
+
 // What the image's end says: no trailer, a damaged attachment, or the
 // whole document.
 Attachment ReadAttachment(std::span<const uint8_t> image);
@@ -48,5 +70,6 @@ std::optional<std::span<const uint8_t>> FindAttachedDocument(std::span<const uin
 // The document is long enough for its header and line count and holds
 // every line the count promises, each ended by its line end.
 bool HoldsItsLines(std::span<const uint8_t> document);
+bool HoldsItsLines(const Document& document);
 
 }  // namespace viewer

@@ -88,9 +88,7 @@ LoopEntry Viewer::ContentsList(pc::Key, uint16_t) {
 std::optional<uint16_t> Viewer::FindChapterLine(uint8_t digit) const {
   Pos p = 0;
   const uint16_t n = doc_.LineCount();
-  WalkBehind behind(doc_);
   for (uint32_t line = 0; line < n; ++line) {
-    behind.At(p);
     if (MarkerAt(doc_, p) == '0' + digit) {
       return static_cast<uint16_t>(line);
     }

@@ -23,6 +23,8 @@
 #include <cstdint>
 #include <span>
 
+#include "platform/pc/byte_source.h"
+
 namespace viewer {
 
 // A position: an offset into the document's text (0 = the first text byte).
@@ -70,58 +72,66 @@ struct DocumentHeader {
   uint16_t line_count = 0;
 };
 
-// Told which stretch of the text a walk over the whole document has left
-// behind, so that the platform may let go of the memory that held it.
-class PageReleaser {
- public:
-  virtual ~PageReleaser() = default;
-  virtual void Release(std::span<const uint8_t> bytes) = 0;
-};
-
+// A document's bytes come from a pc::ByteSource: the program's own image
+// read through a window, a file, or bytes in memory. The document keeps the
+// stretch it read last and asks the source again only for a byte outside
+// it; readers walk forward from known positions, so a walk over the whole
+// text reads each stretch once. Nothing of the text is copied or kept
+// beyond that one stretch.
 class Document {
  public:
   Document() = default;
+  // A document in memory: its bytes stay with the caller.
   explicit Document(std::span<const uint8_t> bytes);
+  // A document read from a source, which outlives the document. The first
+  // stretch, which holds the header and the first lines, is read here.
+  explicit Document(pc::ByteSource& source);
+  Document(const Document&) = delete;
+  Document& operator=(const Document&) = delete;
 
   const DocumentHeader& Header() const { return header_; }
   uint16_t LineCount() const { return header_.line_count; }
-  std::span<const uint8_t> Bytes() const { return bytes_; }
-  std::span<const uint8_t> Text() const { return text_; }
-  Pos TextSize() const { return static_cast<Pos>(text_.size()); }
+  uint32_t Size() const { return size_; }
+  Pos TextSize() const { return text_size_; }
+
+  // A document in memory: all its bytes and its text. Empty for a document
+  // read from a source of its own.
+  std::span<const uint8_t> Bytes() const { return memory_; }
+  std::span<const uint8_t> Text() const {
+    return memory_.size() > kTextOffset ? memory_.subspan(kTextOffset) : std::span<const uint8_t>();
+  }
 
   // The text byte at p. Past the end of the text every reader finds a CR,
   // so no reader ever leaves the document's bytes, whatever they hold.
-  uint8_t At(Pos p) const { return p < text_.size() ? text_[p] : kCR; }
-
-  void SetPageReleaser(PageReleaser* releaser) { releaser_ = releaser; }
-  // The text from `from` to `to` is behind a walk (see PageReleaser).
-  void Passed(Pos from, Pos to) const {
-    if (releaser_ && from < to && to <= text_.size()) releaser_->Release(text_.subspan(from, to - from));
+  uint8_t At(Pos p) const {
+    if (p >= text_size_) return kCR;
+    const uint32_t i = p + static_cast<uint32_t>(kTextOffset) - window_begin_;
+    return i < window_.size() ? window_[i] : Load(p);
   }
 
+  // The text from p to the end of the stretch that holds it (read when it
+  // is not the one at hand): at least one byte while p is inside the text,
+  // nothing from its end on. Valid until the next read of the document.
+  std::span<const uint8_t> View(Pos p) const;
+
+  // The first position from `from` up to `to` (both clipped to the text)
+  // that holds byte b, else that end.
+  Pos Find(uint8_t b, Pos from, Pos to) const;
+
  private:
-  std::span<const uint8_t> bytes_;
-  std::span<const uint8_t> text_;
+  uint8_t Load(Pos p) const;
+  void Read(uint32_t at) const;  // the stretch that holds document byte `at`
+  void ReadHeader();
+
+  pc::MemoryBytes own_{{}};  // the source of a document in memory
+  pc::ByteSource* source_ = nullptr;
+  std::span<const uint8_t> memory_;
+  uint32_t size_ = 0;
+  Pos text_size_ = 0;
   DocumentHeader header_;
-  PageReleaser* releaser_ = nullptr;
-};
-
-// Tells the document, every 256 KB, what a walk from the start of the text
-// has left behind.
-class WalkBehind {
- public:
-  explicit WalkBehind(const Document& doc, Pos from = 0) : doc_(doc), released_(from) {}
-  void At(Pos p) {
-    if (p >= released_ + kChunk) {
-      doc_.Passed(released_, p);
-      released_ = p;
-    }
-  }
-
- private:
-  static constexpr Pos kChunk = 256 * 1024;
-  const Document& doc_;
-  Pos released_;
+  // The stretch at hand: document bytes from window_begin_ on.
+  mutable uint32_t window_begin_ = 0;
+  mutable std::span<const uint8_t> window_;
 };
 
 }  // namespace viewer

@@ -1,21 +1,17 @@
 #include "viewer/line_store.h"
 
-#include <cstring>
-
 #include "viewer/line_codes.h"
 
 namespace viewer {
 
 Pos SkipLine(const Document& doc, Pos p) {
-  const auto text = doc.Text();
   const Pos size = doc.TextSize();
   while (p < size) {
-    const void* hit = std::memchr(text.data() + p, kCR, size - p);
-    if (hit == nullptr) return size;
-    Pos cr = static_cast<Pos>(static_cast<const uint8_t*>(hit) - text.data());
+    const Pos cr = doc.Find(kCR, p, size);
+    if (cr >= size) return size;
     // The byte before the text's first byte belongs to the header and is
     // never looked at: a CR there ends the line.
-    if (cr == 0 || EndsLine(text[cr - 1], kCR)) return cr + 1;
+    if (cr == 0 || EndsLine(doc.At(cr - 1), kCR)) return cr + 1;
     p = cr + 1;
   }
   return size;
@@ -33,9 +29,7 @@ void LineStore::BuildIndexes() {
   built_ = true;
   Pos p = 0;
   const uint16_t n = doc_->LineCount();
-  WalkBehind behind(*doc_);
   for (uint32_t line = 0; line < n; ++line) {
-    behind.At(p);
     if (IsContentsMarker(MarkerAt(*doc_, p)) && contents_count_ < kContentsEntries) {
       contents_[contents_count_++] = static_cast<uint16_t>(line);
     }

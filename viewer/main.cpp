@@ -2,10 +2,13 @@
 // or the file it is given (a document, a program with one, or a text), or
 // the text piped to it when it carries no document.
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/host/posix_dos_host.h"
@@ -55,12 +58,6 @@ int WritePlainText(const char* program, const viewer::Document& doc) {
   }
   return 0;
 }
-
-// Pages of the program's own image that a walk over the document has left
-// behind go back to the page cache.
-struct ImagePages : viewer::PageReleaser {
-  void Release(std::span<const uint8_t> bytes) override { host::ReleaseMappedPages(bytes); }
-};
 
 // The name the program was started by, for messages and the usage.
 std::string ProgramName(const char* argv0) {
@@ -186,6 +183,23 @@ void ReportStandIns(const std::string& name, const std::string& file, const mkdo
   }
 }
 
+// The trailer at the end of the program's own file.
+viewer::Trailer ReadOwnTrailer(const host::ReadOnlyFile& image) {
+  std::array<uint8_t, viewer::kTrailerSize> tail{};
+  const size_t tail_size = static_cast<size_t>(std::min<uint64_t>(image.Size(), tail.size()));
+  image.ReadAt(image.Size() - tail_size, std::span<uint8_t>(tail.data(), tail_size));
+  return viewer::ReadTrailer(std::span<const uint8_t>(tail.data(), tail_size), image.Size());
+}
+
+// The same, as nothing attached where the file cannot be read.
+viewer::Trailer OwnTrailer() {
+  try {
+    return ReadOwnTrailer(host::SelfImage());
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -204,14 +218,7 @@ int main(int argc, char** argv) {
   // A file given, or a pipe into a viewer without a document.
   const bool from_stdin = args.file_given ? args.file == "-" : false;
   if (args.file_given || host::StdinIsPipeOrFile()) {
-    std::span<const uint8_t> own;
-    if (!args.file_given) {
-      try {
-        own = host::MapSelfImage();
-      } catch (const std::exception&) {
-      }
-    }
-    if (args.file_given || viewer::ReadAttachment(own).kind == viewer::Attachment::Kind::kNone) {
+    if (args.file_given || OwnTrailer().kind == viewer::Trailer::Kind::kNone) {
       const std::string shown_name = args.file_given && !from_stdin ? args.file : "standard input";
       mkdoc::ShownDocument shown;
       try {
@@ -244,30 +251,40 @@ int main(int argc, char** argv) {
       return code;
     }
   }
-  std::span<const uint8_t> image;
+  // The document is read from the program's own file through a window;
+  // the trailer at the file's end says where it lies and what its check
+  // value is.
+  std::unique_ptr<host::FileWindow> window;
+  std::optional<viewer::Document> doc;
   try {
-    image = host::MapSelfImage();
+    const host::ReadOnlyFile& image = host::SelfImage();
+    const viewer::Trailer trailer = ReadOwnTrailer(image);
+    if (trailer.kind == viewer::Trailer::Kind::kNone) {
+      fprintf(stderr, "%s: no document is attached to this program (make one with: mkdoc attach)\n",
+              argv[0]);
+      return 1;
+    }
+    bool whole = trailer.kind == viewer::Trailer::Kind::kPlaced;
+    if (whole) {
+      window = std::make_unique<host::FileWindow>(image, trailer.offset, trailer.length);
+      whole = !trailer.crc || viewer::DocumentCrc(*window) == *trailer.crc;
+    }
+    if (whole) {
+      doc.emplace(*window);
+      whole = viewer::HoldsItsLines(*doc);
+    }
+    if (!whole) {
+      fprintf(stderr, "%s: the attached document is damaged\n", argv[0]);
+      return 1;
+    }
+    if (!terminal::StdoutIsTerminal()) return WritePlainText(argv[0], *doc);
   } catch (const std::exception& e) {
     fprintf(stderr, "%s: %s\n", argv[0], e.what());
     return 1;
   }
-  const viewer::Attachment attached = viewer::ReadAttachment(image);
-  if (attached.kind == viewer::Attachment::Kind::kNone) {
-    fprintf(stderr, "%s: no document is attached to this program (make one with: mkdoc attach)\n",
-            argv[0]);
-    return 1;
-  }
-  if (attached.kind == viewer::Attachment::Kind::kDamaged || !viewer::HoldsItsLines(attached.document)) {
-    fprintf(stderr, "%s: the attached document is damaged\n", argv[0]);
-    return 1;
-  }
-  viewer::Document doc(attached.document);
-  ImagePages pages;
-  doc.SetPageReleaser(&pages);
-  if (!terminal::StdoutIsTerminal()) return WritePlainText(argv[0], doc);
 
   try {
-    return terminal::Run(host, [&](pc::Machine& machine) { viewer::Viewer(machine, doc).Run(); });
+    return terminal::Run(host, [&](pc::Machine& machine) { viewer::Viewer(machine, *doc).Run(); });
   } catch (const std::exception& e) {
     fprintf(stderr, "%s: %s\n", argv[0], e.what());
     return 1;

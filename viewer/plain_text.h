@@ -75,9 +75,7 @@ inline constexpr uint8_t kLF = 0x0A;
 template <class Byte, class EndLine>
 bool DecodeDocument(const Document& doc, uint8_t mode, Byte&& byte, EndLine&& end_line) {
   Pos p = 0;
-  WalkBehind behind(doc);
   for (uint32_t left = doc.LineCount(); left > 0; --left) {
-    behind.At(p);
     uint32_t count = 0;
     p = DecodeLine(doc, p, mode, count, byte);
     if (!end_line()) return false;

@@ -24,16 +24,11 @@ Match Viewer::SearchLine(Pos line_start) {
   const uint8_t length = search_[1];
   if (length == 0) return {};
   const PlainLine plain = DecodePlainLine(doc_, line_start, output_mode_, line_);
-  const uint8_t* text = line_.bytes();
-  const uint8_t* needle = search_.data() + 2;
-  // The match lies inside the text before the CR, within its first bytes.
+  // The match lies inside the text before the CR, within its first kSearchLimit bytes.
   const uint32_t end = std::min<uint32_t>(plain.count - 1, kSearchLimit);
-  for (uint32_t p = 0; p + length <= end; ++p) {
-    uint32_t i = 0;
-    while (i < length && Fold(text[p + i]) == needle[i]) ++i;
-    if (i == length) return {true, static_cast<uint16_t>(p), length};
-  }
-  return {};
+  const int at = matcher_.Find(std::span<const uint8_t>(line_.bytes(), end));
+  if (at < 0) return {};
+  return {true, static_cast<uint16_t>(at), length};
 }
 
 LoopEntry Viewer::NewSearch(pc::Key key, uint16_t n) {
@@ -48,10 +43,12 @@ LoopEntry Viewer::NewSearch(pc::Key key, uint16_t n) {
   const uint8_t length = search_[1];
   LoopEntry entry;
   if (length == 0) {
+    matcher_.Set({});
     pc_.Bell();
     entry = LoopEntry::Redraw;
   } else {
     for (size_t i = 0; i < length; ++i) search_[2 + i] = Fold(search_[2 + i]);
+    matcher_.Set(SearchString());
     entry = ContinueSearch(key, n);
   }
   return resized ? LoopEntry::FullRedraw : entry;
@@ -67,10 +64,8 @@ LoopEntry Viewer::ContinueSearch(pc::Key, uint16_t n) {
   // 256th line of this same walk, so stepping on from the first seek finds
   // the same positions without walking from an index entry for every line.
   Pos p = start < n ? store_.SeekLine(static_cast<uint16_t>(start)) : 0;
-  LineFilter filter(doc_, SearchString());
-  WalkBehind behind(doc_, p);
+  LineFilter filter(doc_, SearchString(), matcher_, p);
   for (uint32_t cursor = start; cursor < n; ++cursor) {
-    behind.At(p);
     const Pos next = SkipLine(doc_, p);
     if (filter.MayMatch(p, next) && SearchLine(p).found) {
       top_ = static_cast<uint16_t>(cursor >= kFoundRowBelowTop ? cursor - kFoundRowBelowTop : 0);

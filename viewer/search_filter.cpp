@@ -1,9 +1,40 @@
 #include "viewer/search_filter.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace viewer {
+namespace {
+
+uint8_t Fold(uint8_t b) { return (b >= 'a' && b <= 'z') ? static_cast<uint8_t>(b & ~0x20) : b; }
+
+// What a stored byte is to the plain-line comparison: a byte as it stands,
+// or one that decodes otherwise (a run, a "~", a TAB).
+constexpr std::array<bool, 256> kDecodesOtherwise = [] {
+  std::array<bool, 256> t{};
+  t[kRun] = t[kTilde] = t[kTab] = true;
+  return t;
+}();
+
+}  // namespace
+
+void FoldedMatcher::Set(std::span<const uint8_t> needle) {
+  length_ = needle.size() <= kMaxSearchLength ? static_cast<unsigned>(needle.size()) : 0;
+  if (length_ == 0) return;
+  // The automaton: from j matched bytes, a byte that folds to the next one
+  // of the string makes j + 1; any other byte leads where it leads from the
+  // state of the longest proper border of the j matched bytes (x).
+  unsigned x = 0;
+  for (unsigned j = 0; j < length_; ++j) {
+    for (int b = 0; b < 256; ++b) {
+      if (Fold(static_cast<uint8_t>(b)) == needle[j]) {
+        next_[j][b] = static_cast<uint8_t>(j + 1);
+      } else {
+        next_[j][b] = j == 0 ? 0 : next_[x][b];
+      }
+    }
+    if (j > 0) x = next_[x][needle[j]];
+  }
+}
 
 LineFilter::ByteSet LineFilter::SetFor(uint8_t b) {
   ByteSet s;
@@ -13,10 +44,12 @@ LineFilter::ByteSet LineFilter::SetFor(uint8_t b) {
   return s;
 }
 
-LineFilter::LineFilter(const Document& doc, std::span<const uint8_t> needle) : doc_(doc), needle_(needle) {
+LineFilter::LineFilter(const Document& doc, std::span<const uint8_t> needle, const FoldedMatcher& matcher,
+                       Pos from)
+    : doc_(doc), matcher_(matcher) {
   std::array<uint32_t, 256> seen{};
-  const auto text = doc.Text();
-  for (size_t i = 0, n = std::min<size_t>(text.size(), 1 << 16); i < n; ++i) ++seen[text[i]];
+  const auto sample = doc.View(from);
+  for (size_t i = 0, n = std::min<size_t>(sample.size(), kWindow); i < n; ++i) ++seen[sample[i]];
   auto frequency = [&](const ByteSet& s) {
     uint64_t f = 0;
     for (int i = 0; i < s.count; ++i) f += seen[s.bytes[i]];
@@ -41,20 +74,18 @@ LineFilter::LineFilter(const Document& doc, std::span<const uint8_t> needle) : d
 }
 
 bool LineFilter::InLine(const ByteSet& set, Pos start, Pos next) const {
-  const auto text = doc_.Text();
   const Pos end = std::min(next, doc_.TextSize());
-  if (start >= end) return false;
   for (int i = 0; i < set.count; ++i) {
-    if (std::memchr(text.data() + start, set.bytes[i], end - start)) return true;
+    if (doc_.Find(set.bytes[i], start, end) < end) return true;
   }
   return false;
 }
 
 // Whether a byte of the rarest set stands between start and next. The text
-// ahead is searched a window at a time, so that a byte missing from the
-// rest of the text does not make the search read it all at once.
+// ahead is searched up to the end of the stretch at hand, at most a window
+// at a time, so that a byte missing from the rest of the text does not make
+// the search read it all at once.
 bool LineFilter::Ahead(Pos start, Pos next) {
-  const auto text = doc_.Text();
   const Pos size = doc_.TextSize();
   for (int i = 0; i < rarest_.count; ++i) {
     for (;;) {
@@ -64,11 +95,12 @@ bool LineFilter::Ahead(Pos start, Pos next) {
       }
       const Pos from = std::max(start, clear_[i]);
       if (from >= next || from >= size) break;
-      const Pos to = std::min(size, std::max(next, from + kWindow));
-      const void* hit = std::memchr(text.data() + from, rarest_.bytes[i], to - from);
-      if (hit) {
-        hit_[i] = static_cast<Pos>(static_cast<const uint8_t*>(hit) - text.data());
-        clear_[i] = hit_[i];
+      const size_t at_hand = std::min<size_t>(doc_.View(from).size(), kWindow);
+      const Pos to = std::min(size, std::max(next, static_cast<Pos>(from + at_hand)));
+      const Pos hit = doc_.Find(rarest_.bytes[i], from, to);
+      if (hit < to) {
+        hit_[i] = hit;
+        clear_[i] = hit;
       } else {
         hit_[i] = kNone;
         clear_[i] = to;
@@ -78,41 +110,43 @@ bool LineFilter::Ahead(Pos start, Pos next) {
   return false;
 }
 
-bool LineFilter::Plain(Pos start, Pos next) const {
-  const uint8_t* text = doc_.Text().data();
-  const Pos end = std::min(next, doc_.TextSize());
-  if (start >= end) return true;
-  const size_t n = end - start;
-  return !std::memchr(text + start, kRun, n) && !std::memchr(text + start, kTilde, n) &&
-         !std::memchr(text + start, kTab, n);
-}
-
-// The search's own comparison on a plain line: the first kSearchLimit bytes before
-// the line end, letters a to z folded to upper case.
-bool LineFilter::PlainMatch(Pos start, Pos next) const {
-  const uint8_t* text = doc_.Text().data();
+// Whether the line decodes to its stored bytes as they stand (no run, no
+// "~", no TAB); if so, `matches` tells whether the search's own comparison
+// finds the search string in its first kSearchLimit bytes before the line end.
+bool LineFilter::PlainLine(Pos start, Pos next, bool& matches) const {
   Pos end = std::min(next, doc_.TextSize());
-  if (end > start && text[end - 1] == kCR) --end;
-  const size_t length = std::min<size_t>(end - start, kSearchLimit);
-  const size_t n = needle_.size();
-  for (size_t p = 0; p + n <= length; ++p) {
-    size_t i = 0;
-    while (i < n) {
-      uint8_t b = text[start + p + i];
-      if (b >= 'a' && b <= 'z') b &= 0xDF;
-      if (b != needle_[i]) break;
-      ++i;
-    }
-    if (i == n) return true;
+  if (end > start && doc_.At(end - 1) == kCR) --end;
+  if (start >= end) {
+    matches = false;
+    return true;
   }
-  return false;
+  std::span<const uint8_t> bytes = doc_.View(start);
+  std::array<uint8_t, kSearchLimit> copy;
+  if (bytes.size() < end - start) {
+    // The line goes on past the stretch at hand: its bytes that count are
+    // gathered, and the rest of the line looked at for the plain test.
+    const size_t n = std::min<size_t>(end - start, kSearchLimit);
+    for (size_t i = 0; i < n; ++i) copy[i] = doc_.At(start + static_cast<Pos>(i));
+    for (uint8_t b : {kRun, kTilde, kTab}) {
+      if (doc_.Find(b, start, end) < end) return false;
+    }
+    matches = matcher_.Find(std::span<const uint8_t>(copy.data(), n)) >= 0;
+    return true;
+  }
+  bytes = bytes.first(end - start);
+  for (uint8_t b : bytes) {
+    if (kDecodesOtherwise[b]) return false;
+  }
+  matches = matcher_.Find(bytes.first(std::min<size_t>(bytes.size(), kSearchLimit))) >= 0;
+  return true;
 }
 
 bool LineFilter::MayMatch(Pos start, Pos next) {
   if (next >= start + 3 && doc_.At(next - 3) == kRun) return true;
   if (!Ahead(start, next)) return false;
   if (second_.count != 0 && !InLine(second_, start, next)) return false;
-  return !Plain(start, next) || PlainMatch(start, next);
+  bool matches = false;
+  return !PlainLine(start, next, matches) || matches;
 }
 
 }  // namespace viewer

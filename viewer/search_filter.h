@@ -1,12 +1,20 @@
-// A quick test that a line cannot hold a match of the search string, so
-// that the search decodes only the lines that may.
+// The search's two tools: the matcher that finds the search string in a
+// line's bytes, and a quick test that a line cannot hold a match, so that
+// the search decodes only the lines that may.
 //
-// Every byte a line decodes to stands in its stored bytes, as itself or as
-// a run's repeated byte, except the blanks a TAB becomes. So a line whose
-// stored bytes lack some byte of the search string (in either case for a
-// letter, or a TAB for a blank) holds no match. The filter looks for the
-// two bytes of the search string that are rarest in a sample of the text:
-// the rarest through the text ahead, in windows, the other within the line.
+// The matcher is the Knuth-Morris-Pratt automaton of the search string over
+// folded bytes (letters a to z compared as A to Z, no other byte folded),
+// built once per search: one table step per byte, whatever the string and
+// the text, and the first match it reports is the first the step-by-step
+// comparison at every position finds.
+//
+// The filter: every byte a line decodes to stands in its stored bytes, as
+// itself or as a run's repeated byte, except the blanks a TAB becomes. So a
+// line whose stored bytes lack some byte of the search string (in either
+// case for a letter, or a TAB for a blank) holds no match. The filter looks
+// for the two bytes of the search string that are rarest in a sample of the
+// text where the search begins: the rarest through the text ahead, the
+// other within the line.
 //
 // A line with no run, no "~" and no TAB decodes to its stored bytes as
 // they stand; for such a line the filter compares the search string with
@@ -25,13 +33,43 @@
 
 namespace viewer {
 
+// The longest search string: the line input's capacity of 60 less its CR.
+inline constexpr size_t kMaxSearchLength = 59;
+
 // A match lies within the first 255 bytes of a line's text (before its CR);
 // both the search and the filter's own comparison stop there.
 inline constexpr uint32_t kSearchLimit = 255;
 
+class FoldedMatcher {
+ public:
+  // The search string, upper-cased as the prompt leaves it; at most
+  // kMaxSearchLength bytes (a longer one, or an empty one, never matches).
+  void Set(std::span<const uint8_t> needle);
+  size_t Length() const { return length_; }
+
+  // The first position at which the search string stands wholly inside
+  // bytes, or -1.
+  int Find(std::span<const uint8_t> bytes) const {
+    if (length_ == 0) return -1;
+    unsigned state = 0;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+      state = next_[state][bytes[i]];
+      if (state == length_) return static_cast<int>(i + 1 - length_);
+    }
+    return -1;
+  }
+
+ private:
+  // next_[j][b]: how many bytes of the search string stand matched after
+  // byte b, when j stood matched before it.
+  std::array<std::array<uint8_t, 256>, kMaxSearchLength> next_{};
+  unsigned length_ = 0;
+};
+
 class LineFilter {
  public:
-  LineFilter(const Document& doc, std::span<const uint8_t> needle);
+  // The search string and its matcher; `from` is where the search begins.
+  LineFilter(const Document& doc, std::span<const uint8_t> needle, const FoldedMatcher& matcher, Pos from);
 
   // False when the line from start to next (as SkipLine gives it) cannot
   // hold a match. Lines are asked about in the order of the text.
@@ -46,13 +84,12 @@ class LineFilter {
   static ByteSet SetFor(uint8_t b);
   bool InLine(const ByteSet& set, Pos start, Pos next) const;
   bool Ahead(Pos start, Pos next);
-  bool Plain(Pos start, Pos next) const;
-  bool PlainMatch(Pos start, Pos next) const;
+  bool PlainLine(Pos start, Pos next, bool& matches) const;
 
   static constexpr Pos kWindow = 1 << 16;
 
   const Document& doc_;
-  std::span<const uint8_t> needle_;
+  const FoldedMatcher& matcher_;
   ByteSet rarest_;
   ByteSet second_;
   // For each byte of the rarest set: no hit before clear_[i], and hit_[i]

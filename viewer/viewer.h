@@ -12,6 +12,7 @@
 #include "viewer/line_store.h"
 #include "viewer/plain_text.h"
 #include "viewer/render.h"
+#include "viewer/search_filter.h"
 
 namespace viewer {
 
@@ -43,6 +44,7 @@ class Viewer : private ScreenControl {
 
   static constexpr size_t kSearchBufferSize = 256;
   static constexpr uint8_t kSearchCapacity = 60;
+  static_assert(kSearchCapacity - 1 == kMaxSearchLength);
 
   Viewer(pc::Platform& pc, const Document& doc);
 
@@ -119,6 +121,7 @@ class Viewer : private ScreenControl {
   RenderState render_;
   std::array<uint8_t, kStatusLength> status_{};
   std::array<uint8_t, kSearchBufferSize> search_{};
+  FoldedMatcher matcher_;  // the search string's, set with it
 
   int status_row_ = 24;  // R: the status row, the screen's rows less one
   int page_ = 22;        // P: a page, R less two

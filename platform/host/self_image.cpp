@@ -1,77 +1,73 @@
 #include "platform/host/self_image.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <utility>
 
 namespace host {
 namespace {
 
 [[noreturn]] void Fail(const std::string& path, const char* what, int err) {
-  throw MapError("cannot map " + path + ": " + what + ": " + std::strerror(err));
+  throw ReadError("cannot read " + path + ": " + what + ": " + std::strerror(err));
 }
 
 }  // namespace
 
-MappedFile::MappedFile(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) Fail(path, "open", errno);
+ReadOnlyFile::ReadOnlyFile(const std::string& path) : path_(path) {
+  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0) Fail(path, "open", errno);
   struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    int err = errno;
-    ::close(fd);
+  if (::fstat(fd_, &st) != 0) {
+    const int err = errno;
+    ::close(fd_);
     Fail(path, "fstat", err);
   }
   if (!S_ISREG(st.st_mode)) {
-    ::close(fd);
-    throw MapError("cannot map " + path + ": not a regular file");
+    ::close(fd_);
+    throw ReadError("cannot read " + path + ": not a regular file");
   }
-  if (st.st_size > 0) {
-    void* p = ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-    if (p == MAP_FAILED) {
-      int err = errno;
-      ::close(fd);
-      Fail(path, "mmap", err);
+  size_ = static_cast<uint64_t>(st.st_size);
+}
+
+ReadOnlyFile::~ReadOnlyFile() { ::close(fd_); }
+
+void ReadOnlyFile::ReadAt(uint64_t offset, std::span<uint8_t> bytes) const {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::pread(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      Fail(path_, "pread", errno);
     }
-    data_ = static_cast<const uint8_t*>(p);
-    size_ = static_cast<size_t>(st.st_size);
+    if (n == 0) throw ReadError("cannot read " + path_ + ": the file ends early (it changed while it was shown)");
+    done += static_cast<size_t>(n);
   }
-  ::close(fd);  // the mapping stays
 }
 
-MappedFile::~MappedFile() {
-  if (data_) ::munmap(const_cast<uint8_t*>(data_), size_);
-}
-
-MappedFile::MappedFile(MappedFile&& other) noexcept
-    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
-
-MappedFile& MappedFile::operator=(MappedFile&& other) noexcept {
-  if (this != &other) {
-    if (data_) ::munmap(const_cast<uint8_t*>(data_), size_);
-    data_ = std::exchange(other.data_, nullptr);
-    size_ = std::exchange(other.size_, 0);
+FileWindow::FileWindow(const ReadOnlyFile& file, uint64_t offset, uint64_t length)
+    : file_(file), offset_(offset), length_(static_cast<uint32_t>(length)) {
+  if (offset > file.Size() || length > file.Size() - offset) {
+    throw ReadError("cannot read " + file.Path() + ": the document does not lie inside the file");
   }
-  return *this;
+  if (length > UINT32_MAX) throw ReadError("cannot read " + file.Path() + ": the document is larger than 4 GB");
+  buffer_ = std::make_unique_for_overwrite<uint8_t[]>(std::min(kWindow, length_));
 }
 
-std::span<const uint8_t> MapSelfImage() {
-  static const MappedFile image("/proc/self/exe");
-  return image.Bytes();
+pc::Stretch FileWindow::Fetch(uint32_t at) {
+  if (at >= length_) return {};
+  const uint32_t begin = pc::WindowStart(at, length_, kWindow, kLookBehind);
+  const uint32_t n = std::min(kWindow, length_ - begin);
+  file_.ReadAt(offset_ + begin, std::span<uint8_t>(buffer_.get(), n));
+  ++reads_;
+  return {begin, std::span<const uint8_t>(buffer_.get(), n)};
 }
 
-void ReleaseMappedPages(std::span<const uint8_t> bytes) {
-  const long page_size = ::sysconf(_SC_PAGESIZE);
-  if (page_size <= 0 || bytes.empty()) return;
-  const auto page = static_cast<uintptr_t>(page_size);
-  const uintptr_t begin = (reinterpret_cast<uintptr_t>(bytes.data()) + page - 1) & ~(page - 1);
-  const uintptr_t end = (reinterpret_cast<uintptr_t>(bytes.data()) + bytes.size()) & ~(page - 1);
-  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
+const ReadOnlyFile& SelfImage() {
+  static const ReadOnlyFile image("/proc/self/exe");
+  return image;
 }
 
 }  // namespace host

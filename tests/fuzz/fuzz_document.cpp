@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/pc/byte_source.h"
 #include "viewer/line_store.h"
 #include "viewer/plain_text.h"
 #include "viewer/render.h"
@@ -41,6 +42,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   viewer::LineStore store(doc);
   store.BuildIndexes();
   if (store.ContentsCount() > viewer::LineStore::kContentsEntries) abort();
+  // The same document read through a small window, its size taken from
+  // the input: every reader must find there what it finds in memory.
+  pc::WindowedBytes source(bytes, 1 + (size > 0 ? data[size - 1] % 97 : 0), size > 1 ? data[size - 2] % 9 : 0);
+  viewer::Document windowed(source);
+  viewer::LineStore windowed_store(windowed);
+  windowed_store.BuildIndexes();
+  if (windowed_store.ContentsCount() != store.ContentsCount()) abort();
 
   Guarded g;
   memset(g.before, 0xA5, sizeof g.before);
@@ -53,11 +61,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (uint32_t line = 0; line < n && line < 300; ++line) {
     viewer::Pos seek = store.SeekLine(static_cast<uint16_t>(line));
     if (seek != p) abort();  // the index and the walk agree
+    if (windowed_store.SeekLine(static_cast<uint16_t>(line)) != p) abort();
+    viewer::RenderState windowed_st = st;
     viewer::Pos next = viewer::RenderLine(doc, p, static_cast<uint16_t>(line), st, screen, g.line);
     if (next > doc.TextSize()) abort();
+    const viewer::LineBuffer rendered = g.line;
+    if (viewer::RenderLine(windowed, p, static_cast<uint16_t>(line), windowed_st, screen, g.line) != next ||
+        memcmp(&rendered, &g.line, sizeof rendered) != 0 || windowed_st.attr != st.attr) {
+      abort();
+    }
     for (uint8_t mode : {0x00, 0x54, 0xFF}) {
       viewer::PlainLine pl = viewer::DecodePlainLine(doc, p, mode, g.line);
       if (pl.stored > viewer::LineBuffer::kBytes || pl.next > doc.TextSize()) abort();
+      const viewer::LineBuffer decoded = g.line;
+      viewer::PlainLine wl = viewer::DecodePlainLine(windowed, p, mode, g.line);
+      if (wl.count != pl.count || wl.next != pl.next || memcmp(decoded.bytes(), g.line.bytes(), pl.stored) != 0) {
+        abort();
+      }
     }
     CheckCanaries(g);
     p = viewer::SkipLine(doc, p);

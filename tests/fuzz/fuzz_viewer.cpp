@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/pc/byte_source.h"
 #include "platform/sim/sim_pc.h"
 #include "viewer/viewer.h"
 
@@ -37,7 +38,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Most runs keep the line count small, so that write-out and print, one
   // write per line, stay quick; bit 6 of the first byte keeps it as it is.
   if (!(data[0] & 0x40) && bytes.size() > viewer::kOffLineCount + 1) bytes[viewer::kOffLineCount + 1] &= 0x07;
-  viewer::Document doc(bytes);
+  // The document is read through a small window, as the programs read
+  // theirs, its size taken from the input's last byte.
+  pc::WindowedBytes source(bytes, 8 + data[size - 1], 16);
+  viewer::Document doc(source);
 
   sim::SimPc sim({rows, 80, mono});
   sim.program = [](sim::SimPc& s) {

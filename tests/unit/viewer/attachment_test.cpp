@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/support/doc_builder.h"
+#include "viewer/document.h"
 
 namespace viewer {
 namespace {
@@ -76,6 +77,17 @@ TEST(Attachment, DamagedTrailersAreToldFromDocuments) {
   for (const Case& c : cases) {
     const Attachment a = ReadAttachment(c.image);
     EXPECT_EQ(a.kind, c.kind) << c.what;
+    // The same from the image's last bytes and the document read through a
+    // small window, as the program reads its own file.
+    const std::span<const uint8_t> image(c.image);
+    const Trailer t = ReadTrailer(image.last(std::min(image.size(), kTrailerSize)), image.size());
+    Attachment::Kind streamed = Attachment::Kind::kNone;
+    if (t.kind == Trailer::Kind::kDamaged) streamed = Attachment::Kind::kDamaged;
+    if (t.kind == Trailer::Kind::kPlaced) {
+      pc::WindowedBytes source(image.subspan(t.offset, t.length), 97, 5);
+      streamed = !t.crc || DocumentCrc(source) == *t.crc ? Attachment::Kind::kWhole : Attachment::Kind::kDamaged;
+    }
+    EXPECT_EQ(streamed, c.kind) << c.what << ", read from its end";
     if (a.kind == Attachment::Kind::kWhole) {
       EXPECT_EQ(Bytes(a.document.begin(), a.document.end()), doc) << c.what;
     } else {
@@ -119,7 +131,12 @@ TEST(Attachment, ADocumentHoldsItsLinesOrIsCutShort) {
       {"cut inside the line count", Bytes(full.begin(), full.begin() + kTextOffset - 1), false},
       {"no lines at all", testdoc::Make({}, {.padding = 0}), true},
   };
-  for (const Case& c : cases) EXPECT_EQ(HoldsItsLines(c.doc), c.holds) << c.what;
+  for (const Case& c : cases) {
+    EXPECT_EQ(HoldsItsLines(c.doc), c.holds) << c.what;
+    pc::WindowedBytes source(c.doc, 5, 2);
+    const Document windowed(source);
+    EXPECT_EQ(HoldsItsLines(windowed), c.holds) << c.what << ", through a window";
+  }
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
+#include "platform/pc/byte_source.h"
 #include "tests/support/doc_builder.h"
 #include "viewer/line_store.h"
 
@@ -132,33 +135,66 @@ TEST(BuildIndexes, EmptyAndBrokenDocuments) {
 namespace viewer {
 namespace {
 
-struct Recorder : PageReleaser {
-  std::vector<std::pair<size_t, size_t>> released;  // offsets into the text
-  const uint8_t* base = nullptr;
-  void Release(std::span<const uint8_t> bytes) override {
-    released.emplace_back(bytes.data() - base, bytes.size());
-  }
-};
-
-TEST(BuildIndexes, TellsWhatThePassHasLeftBehind) {
+// A document read through a small window of its source reads each stretch
+// of a walk once, and the first lines need no read beyond the first.
+TEST(DocumentWindow, TheFirstLinesNeedOneReadAndTheIndexPassEachStretchOnce) {
   auto bytes = Make(testdoc::Numbered(20000, 60));  // 1.2 MB of text
-  Document doc(bytes);
-  Recorder rec;
-  rec.base = doc.Text().data();
-  doc.SetPageReleaser(&rec);
+  constexpr uint32_t kWindow = 64 * 1024;
+  constexpr uint32_t kBehind = 256;
+  pc::WindowedBytes source(bytes, kWindow, kBehind);
+  Document doc(source);
+  EXPECT_EQ(doc.LineCount(), 20000);
+  Pos p = 0;
+  for (int line = 0; line < 100; ++line) p = SkipLine(doc, p);
+  EXPECT_EQ(source.Fetches(), 1);
   LineStore store(doc);
   store.BuildIndexes();
-  ASSERT_GE(rec.released.size(), 4u);
-  size_t at = 0;
-  for (auto [from, size] : rec.released) {
-    EXPECT_EQ(from, at);  // one stretch after the other, from the start
-    EXPECT_GE(size, 256u * 1024);
-    at = from + size;
-  }
-  EXPECT_LE(at, doc.TextSize());
-  // The index is as without the releases.
+  const int stretches = static_cast<int>((bytes.size() + kWindow - kBehind - 1) / (kWindow - kBehind));
+  EXPECT_LE(source.Fetches(), stretches + 1);
   EXPECT_EQ(store.SeekLine(19999), 19999u * 61);
 }
 
+}  // namespace
+}  // namespace viewer
+
+namespace viewer {
+namespace {
+
+// Every reader finds through a window of any size what it finds in memory:
+// line starts, the index pass, and each byte, on lines that break the
+// format's rules too.
+TEST(DocumentWindow, ReadersFindWhatTheyFindInMemory) {
+  std::mt19937 rng(7);
+  const std::string alphabet = "ab ~#I0\t\xFF\x0D";
+  for (int round = 0; round < 300; ++round) {
+    std::vector<std::string> lines;
+    for (int l = 0, n = 1 + static_cast<int>(rng() % 40); l < n; ++l) {
+      std::string line;
+      for (int i = static_cast<int>(rng() % 20); i > 0; --i) line += alphabet[rng() % alphabet.size()];
+      lines.push_back(line);
+    }
+    const auto bytes = Make(lines, {.line_count = static_cast<int>(lines.size() + rng() % 3)});
+    const uint32_t window = 1 + rng() % 64;
+    pc::WindowedBytes source(bytes, window, static_cast<uint32_t>(rng() % 8));
+    Document memory(bytes);
+    Document windowed(source);
+    SCOPED_TRACE("round " + std::to_string(round) + " window " + std::to_string(window));
+    ASSERT_EQ(windowed.TextSize(), memory.TextSize());
+    EXPECT_EQ(windowed.Header().title, memory.Header().title);
+    EXPECT_EQ(windowed.LineCount(), memory.LineCount());
+    LineStore a(memory), b(windowed);
+    a.BuildIndexes();
+    b.BuildIndexes();
+    EXPECT_EQ(b.ContentsCount(), a.ContentsCount());
+    for (uint32_t line = 0; line < memory.LineCount(); ++line) {
+      const auto l = static_cast<uint16_t>(line);
+      ASSERT_EQ(b.SeekLine(l), a.SeekLine(l)) << "line " << line;
+    }
+    for (Pos q = 0; q < memory.TextSize() + 3; ++q) {
+      ASSERT_EQ(windowed.At(q), memory.At(q)) << "byte " << q;
+      EXPECT_EQ(windowed.Find(kCR, q, q + 9), memory.Find(kCR, q, q + 9)) << "from " << q;
+    }
+  }
+}
 }  // namespace
 }  // namespace viewer

@@ -298,3 +298,103 @@ TEST(Search, FindsWhatTheStepByStepWalkFinds) {
 
 }  // namespace
 }  // namespace viewer
+
+namespace viewer {
+namespace {
+
+// The search string's automaton finds the first match the comparison at
+// every position finds, on strings whose bytes repeat (where a matcher
+// that forgets what it has seen goes wrong) and with every fold.
+TEST(FoldedMatcher, FindsTheFirstMatchOfTheStepByStepComparison) {
+  auto fold = [](uint8_t b) { return (b >= 'a' && b <= 'z') ? static_cast<uint8_t>(b & ~0x20) : b; };
+  std::mt19937 rng(5);
+  const std::string alphabet = "aAbB\xE1\x81";
+  for (int round = 0; round < 20000; ++round) {
+    std::string needle;
+    for (int k = 1 + static_cast<int>(rng() % 8); k > 0; --k) needle += "AB\xE1\x81"[rng() % 4];
+    std::string text;
+    for (int k = static_cast<int>(rng() % 40); k > 0; --k) text += alphabet[rng() % alphabet.size()];
+    const std::span<const uint8_t> n(reinterpret_cast<const uint8_t*>(needle.data()), needle.size());
+    const std::span<const uint8_t> t(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    int expected = -1;
+    for (size_t p = 0; p + n.size() <= t.size() && expected < 0; ++p) {
+      size_t i = 0;
+      while (i < n.size() && fold(t[p + i]) == n[i]) ++i;
+      if (i == n.size()) expected = static_cast<int>(p);
+    }
+    FoldedMatcher m;
+    m.Set(n);
+    ASSERT_EQ(m.Find(t), expected) << "needle '" << needle << "' text '" << text << "'";
+  }
+  FoldedMatcher longest;
+  const std::string a59(kMaxSearchLength, 'A');
+  longest.Set(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(a59.data()), a59.size()));
+  const std::string text = std::string(100, 'a') + "b";
+  EXPECT_EQ(longest.Find(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size())), 0);
+}
+
+// The viewer on a document read through a small window shows, finds and
+// rings exactly as on the document in memory.
+TEST(Search, ThroughAWindowAsInMemory) {
+  std::mt19937 rng(11);
+  const std::string alphabet = "abAB ~#I07\t\xFF\x0Dxy";
+  for (int round = 0; round < 60; ++round) {
+    std::vector<std::string> lines;
+    for (int l = 0; l < 80; ++l) {
+      std::string line;
+      for (int i = static_cast<int>(rng() % 30); i > 0; --i) {
+        char c = alphabet[rng() % alphabet.size()];
+        line += c;
+        if (c == '\xFF') {
+          line += "\x01\x04\x0D\xFF"[rng() % 4];
+          line += "a\x0D\tB"[rng() % 4];
+        }
+      }
+      lines.push_back(line);
+    }
+    const auto bytes = testdoc::Make(lines);
+    std::string needle;
+    for (int k = 1 + static_cast<int>(rng() % 3); k > 0; --k) needle += "aBb ~xA"[rng() % 7];
+    const uint32_t window = 1 + rng() % 64;
+    SCOPED_TRACE("round " + std::to_string(round) + " window " + std::to_string(window) + " needle '" +
+                 needle + "'");
+    struct Seen {
+      std::vector<std::string> rows;
+      std::vector<uint8_t> attrs;
+      uint16_t top;
+      int bells;
+    };
+    auto run = [&](Document& doc) {
+      sim::SimPc sim;
+      Viewer v(sim.machine(), doc);
+      v.StartUp();
+      v.Enter(LoopEntry::FullRedraw);
+      sim.Type(sim::keys::Char('s'));
+      sim.TypeText(needle);
+      sim.Type(sim::keys::kEnter);
+      for (pc::Key k : {sim::keys::kPgDn, sim::keys::Char('w'), sim::keys::kEnd, sim::keys::kPgUp,
+                        sim::keys::Char('w'), sim::keys::F(1)}) {
+        sim.Type(k);
+      }
+      while (sim.KeysLeft() > 0) v.Enter(v.NextKey());
+      Seen seen{{}, {}, v.TopLine(), sim.machine().BellCount()};
+      for (int r = 0; r < 25; ++r) {
+        seen.rows.push_back(sim.RowText(r));
+        for (int c = 0; c < 80; ++c) seen.attrs.push_back(sim.At(r, c).attr);
+      }
+      return seen;
+    };
+    Document memory(bytes);
+    pc::WindowedBytes source(bytes, window, static_cast<uint32_t>(rng() % 8));
+    Document windowed(source);
+    const Seen a = run(memory);
+    const Seen b = run(windowed);
+    EXPECT_EQ(b.rows, a.rows);
+    EXPECT_EQ(b.attrs, a.attrs);
+    EXPECT_EQ(b.top, a.top);
+    EXPECT_EQ(b.bells, a.bells);
+  }
+}
+
+}  // namespace
+}  // namespace viewer
