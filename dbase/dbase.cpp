@@ -16,7 +16,7 @@ uint8_t FeldSatz[layout::kRecord];  // one field descriptor
 constexpr rt::Site kSiteBuffAlloc{0x0001, 0x0001};
 constexpr rt::Site kSiteBuffFree{0x0001, 0x0002};
 
-constexpr std::string_view::size_type kMaxName = 79;
+constexpr std::string_view::size_type kMaxName = rt::kMaxFileName;
 
 void Put16(uint8_t* p, uint16_t v) {
   p[0] = static_cast<uint8_t>(v);

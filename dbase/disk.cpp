@@ -13,7 +13,7 @@ constexpr uint8_t kFileMask = rt::kReadOnly | rt::kHidden | rt::kSysFile |
                               rt::kArchive;
 static_assert(kFileMask == 0x27);
 
-constexpr std::string_view::size_type kMaxName = 79;
+constexpr std::string_view::size_type kMaxName = rt::kMaxFileName;
 
 }  // namespace
 

@@ -9,8 +9,6 @@ namespace viewer {
 namespace {
 
 constexpr uint8_t kWriteFill = 0xF0;
-constexpr uint8_t kArchive = 0x20;
-constexpr char kShell[] = "C:\\COMMAND.COM";
 constexpr uint8_t kMenuTail[] = {11, '/', 'C', ' ', 'Z', 'I', 'R', 'K', 'O', 'M', 'A', 'T', 0x0D};
 
 }  // namespace
@@ -31,7 +29,7 @@ LoopEntry Viewer::WriteDocument(pc::Key key, uint16_t) {
   const auto name_end = std::find(field.begin(), field.end(), 0);
   const std::string_view name(reinterpret_cast<const char*>(field.data()),
                               static_cast<size_t>(name_end - field.begin()));
-  pc::DosResult created = pc_.CreateFile(name, kArchive);
+  pc::DosResult created = pc_.CreateFile(name, pc::kAttrArchive);
   if (!created.ok()) {
     pc_.Bell();
     output_mode_ = kModeSearch;
@@ -77,7 +75,7 @@ LoopEntry Viewer::OutputDocument(uint16_t handle) {
 }
 
 LoopEntry Viewer::LaunchMenu(pc::Key, uint16_t) {
-  pc_.Exec(kShell, kMenuTail);
+  pc_.Exec(pc::kCommandInterpreter, kMenuTail);
   pc_.SetCursor(static_cast<uint8_t>(status_row_), 0);
   return LoopEntry::FullRedraw;
 }

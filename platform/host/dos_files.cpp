@@ -16,9 +16,10 @@ namespace host {
 
 namespace {
 
-constexpr uint8_t kAttrReadOnly = 0x01;
-constexpr uint8_t kAttrVolume = 0x08;
-constexpr uint8_t kAttrDirectory = 0x10;
+using pc::kAttrDirectory;
+using pc::kAttrReadOnly;
+using pc::kAttrVolume;
+
 // DOS's "insufficient disk space": the close of a file whose write stopped
 // short.
 constexpr uint16_t kDosDiskFull = 39;

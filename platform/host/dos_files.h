@@ -42,7 +42,7 @@
 
 #include "platform/host/faults.h"
 #include "platform/host/shown_file.h"
-#include "platform/pc/dos.h"
+#include "platform/pc/dos_host.h"
 
 namespace host {
 

@@ -13,7 +13,7 @@
 namespace host {
 namespace {
 
-constexpr std::string_view kCommandInterpreter = "C:\\COMMAND.COM";
+using pc::kCommandInterpreter;
 
 // An executable entry of dir named name in any case: the exact name first,
 // else the first such entry in byte order, so the choice does not depend

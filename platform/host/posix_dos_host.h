@@ -6,7 +6,7 @@
 
 #include "platform/host/dos_files.h"
 #include "platform/host/printer.h"
-#include "platform/pc/dos.h"
+#include "platform/pc/dos_host.h"
 
 namespace host {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/pc/cell.h"
-#include "platform/pc/dos.h"
+#include "platform/pc/dos_host.h"
 #include "platform/pc/platform.h"
 
 namespace pc {

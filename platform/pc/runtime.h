@@ -32,6 +32,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/pc/dos.h"
+
 namespace rt {
 
 // I/O result codes of the run time itself.
@@ -49,7 +51,7 @@ inline constexpr uint16_t kModeClosed = 0xD7B0;
 inline constexpr uint16_t kModeInOut = 0xD7B3;
 
 // The longest file name a file variable holds.
-inline constexpr size_t kMaxFileName = 79;
+inline constexpr size_t kMaxFileName = pc::kMaxFileName;
 
 // An untyped file. Plain bytes, so that it can live in a block from GetMem
 // before anything is bound to it; any mode but the two above is a file
@@ -100,12 +102,12 @@ struct Date {
 Date GetDate();
 
 // File attributes in a directory search.
-inline constexpr uint8_t kReadOnly = 0x01;
-inline constexpr uint8_t kHidden = 0x02;
-inline constexpr uint8_t kSysFile = 0x04;
-inline constexpr uint8_t kVolumeId = 0x08;
-inline constexpr uint8_t kDirectory = 0x10;
-inline constexpr uint8_t kArchive = 0x20;
+inline constexpr uint8_t kReadOnly = pc::kAttrReadOnly;
+inline constexpr uint8_t kHidden = pc::kAttrHidden;
+inline constexpr uint8_t kSysFile = pc::kAttrSystem;
+inline constexpr uint8_t kVolumeId = pc::kAttrVolume;
+inline constexpr uint8_t kDirectory = pc::kAttrDirectory;
+inline constexpr uint8_t kArchive = pc::kAttrArchive;
 
 // Searches the directory of path for the first entry whose name matches
 // the last component of path (wildcards "*" and "?" as DOS has them) under

@@ -26,7 +26,7 @@
 #include <functional>
 #include <stdexcept>
 
-#include "platform/pc/dos.h"
+#include "platform/pc/dos_host.h"
 #include "platform/pc/machine.h"
 
 namespace terminal {
