@@ -153,7 +153,7 @@ pc::DosResult SimPc::Exec(std::string_view path, std::span<const uint8_t> tail) 
   return program(*this);
 }
 
-RunEnd RunProgram(SimPc& sim, const std::function<void(pc::Machine&)>& program) {
+RunEnd RunUntilEnd(SimPc& sim, const std::function<void(pc::Machine&)>& program) {
   try {
     program(sim.machine());
   } catch (const pc::ProgramExit& e) {

@@ -145,6 +145,6 @@ struct RunEnd {
 
 // Runs a program on the machine until it exits, Ctrl-C ends it, or the key
 // script is used up.
-RunEnd RunProgram(SimPc& sim, const std::function<void(pc::Machine&)>& program);
+RunEnd RunUntilEnd(SimPc& sim, const std::function<void(pc::Machine&)>& program);
 
 }  // namespace sim

@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   sim.Type(sim::keys::kEnter);  // ends a search prompt or contents list left open
   sim.Type(sim::keys::kEsc);
   sim.Type(sim::keys::kEsc);
-  sim::RunEnd end = sim::RunProgram(sim, [&](pc::Machine& m) { viewer::Viewer(m, doc).Run(); });
+  sim::RunEnd end = sim::RunUntilEnd(sim, [&](pc::Machine& m) { viewer::Viewer(m, doc).Run(); });
   if (end.kind == sim::RunEnd::Exit && end.code != 0) abort();
   return 0;
 }

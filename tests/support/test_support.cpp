@@ -88,7 +88,7 @@ std::vector<std::string> ListDir(const std::string& dir) {
 
 Bytes BytesOf(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
-ProgramRun RunProgram(const std::string& program, const std::string& dir) {
+ProgramRun RunInFolder(const std::string& program, const std::string& dir) {
   ProgramRun run;
   int out[2];
   if (::pipe(out) != 0) return run;

@@ -52,7 +52,7 @@ struct ProgramRun {
   std::string output;   // standard output and standard error together
 };
 // Runs program in dir with no standard input.
-ProgramRun RunProgram(const std::string& program, const std::string& dir);
+ProgramRun RunInFolder(const std::string& program, const std::string& dir);
 
 // ADRESSE.DBF as addrsetup writes it on the given date.
 Bytes AdresseDbf(uint8_t year_byte, uint8_t month, uint8_t day);

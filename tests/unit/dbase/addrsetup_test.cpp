@@ -17,7 +17,7 @@ namespace {
 namespace rt = host::rt;
 using test::Bytes;
 using test::ReadFile;
-using test::RunProgram;
+using test::RunInFolder;
 
 const std::string kProgram = ADDRSETUP_PROGRAM;
 
@@ -34,7 +34,7 @@ class AddrSetupProgramTest : public test::TempDirTest {};
 
 TEST_F(AddrSetupProgramTest, CreatesTheAddressTableByteForByte) {
   const Bytes before = AdresseToday();
-  test::ProgramRun run = RunProgram(kProgram, Dir());
+  test::ProgramRun run = RunInFolder(kProgram, Dir());
   const Bytes after = AdresseToday();  // the day may turn during the run
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.output, "");
@@ -45,7 +45,7 @@ TEST_F(AddrSetupProgramTest, CreatesTheAddressTableByteForByte) {
   EXPECT_TRUE(*file == before || *file == after);
 
   // A second run leaves it as it is.
-  test::ProgramRun again = RunProgram(kProgram, Dir());
+  test::ProgramRun again = RunInFolder(kProgram, Dir());
   EXPECT_EQ(again.exit_code, 0);
   EXPECT_EQ(again.output, "");
   EXPECT_EQ(ReadFile("ADRESSE.DBF"), file);
@@ -69,7 +69,7 @@ TEST_F(AddrSetupProgramTest, LeavesAnExistingFileAlone) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     test::WriteFile(c.name, c.content, c.mode);
-    test::ProgramRun run = RunProgram(kProgram, Dir());
+    test::ProgramRun run = RunInFolder(kProgram, Dir());
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_EQ(run.output, "");
     EXPECT_EQ(test::ListDir(), std::vector<std::string>{c.name});
@@ -85,7 +85,7 @@ TEST_F(AddrSetupProgramTest, LeavesAnExistingFileAlone) {
 // system files: they exist, and are left alone.
 TEST_F(AddrSetupProgramTest, LeavesSystemLikeEntriesAlone) {
   ASSERT_EQ(::mkfifo("ADRESSE.DBF", 0644), 0);
-  test::ProgramRun run = RunProgram(kProgram, Dir());
+  test::ProgramRun run = RunInFolder(kProgram, Dir());
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.output, "");
   struct stat st;
@@ -94,7 +94,7 @@ TEST_F(AddrSetupProgramTest, LeavesSystemLikeEntriesAlone) {
   ASSERT_EQ(::unlink("ADRESSE.DBF"), 0);
 
   ASSERT_EQ(::symlink("NIRGENDS.DBF", "adresse.dbf"), 0);  // leads nowhere
-  run = RunProgram(kProgram, Dir());
+  run = RunInFolder(kProgram, Dir());
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.output, "");
   EXPECT_EQ(test::ListDir(), std::vector<std::string>{"adresse.dbf"});
@@ -102,7 +102,7 @@ TEST_F(AddrSetupProgramTest, LeavesSystemLikeEntriesAlone) {
 
 TEST_F(AddrSetupProgramTest, DirectoryOfThatNameIsNoFile) {
   test::MakeDir("ADRESSE.DBF");
-  test::ProgramRun run = RunProgram(kProgram, Dir());
+  test::ProgramRun run = RunInFolder(kProgram, Dir());
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.output, "");
   EXPECT_EQ(test::ListDir(), std::vector<std::string>{"ADRESSE.DBF"});

@@ -59,7 +59,7 @@ TEST(StartUp, InstallsTheCriticalErrorHandlerAndExitPutsItBack) {
   pc::CriticalVector during;
   sim.on_wait = [&](sim::SimPc& s) { during = s.machine().GetCriticalVector(); };
   sim.Type(kEsc);
-  auto end = sim::RunProgram(sim, [&](pc::Machine& m) { Viewer(m, doc).Run(); });
+  auto end = sim::RunUntilEnd(sim, [&](pc::Machine& m) { Viewer(m, doc).Run(); });
   EXPECT_EQ(end.kind, sim::RunEnd::Exit);
   EXPECT_EQ(end.code, 0);
   EXPECT_NE(during, before);

@@ -154,7 +154,7 @@ TEST(KeyBurst, OneFrameForKeysTypedAheadWithTheSameScreenAndBells) {
     Document doc(bytes);
     sim.typed_ahead = typed_ahead;
     for (pc::Key k : keys) sim.Type(k);
-    const auto end = sim::RunProgram(sim, [&](pc::Machine& m) { Viewer(m, doc).Run(); });
+    const auto end = sim::RunUntilEnd(sim, [&](pc::Machine& m) { Viewer(m, doc).Run(); });
     EXPECT_EQ(end.kind, sim::RunEnd::Exit);
     Seen seen{sim.presents, sim.machine().BellCount(), {}};
     for (int r = 0; r < 25; ++r) seen.rows.push_back(sim.RowText(r));

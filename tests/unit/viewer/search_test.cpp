@@ -232,7 +232,7 @@ TEST(Search, CtrlCAtThePromptEndsTheProgram) {
   auto bytes = testdoc::Make(testdoc::Numbered(30));
   Document doc(bytes);
   sim.Type({Char('s'), Char('a'), kCtrlC, kEsc});
-  auto end = sim::RunProgram(sim, [&](pc::Machine& m) { Viewer(m, doc).Run(); });
+  auto end = sim::RunUntilEnd(sim, [&](pc::Machine& m) { Viewer(m, doc).Run(); });
   EXPECT_EQ(end.kind, sim::RunEnd::Break);
   EXPECT_EQ(sim.KeysLeft(), 1u);
 }
