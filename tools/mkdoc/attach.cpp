@@ -1,5 +1,6 @@
 #include "tools/mkdoc/attach.h"
 
+#include "tools/mkexe/mz.h"
 #include "viewer/attachment.h"
 
 namespace mkdoc {
@@ -13,6 +14,18 @@ DocumentSource LocateDocument(std::span<const uint8_t> file) {
       throw DamagedAttachment();
     case viewer::Attachment::Kind::kNone:
       break;
+  }
+  // A DOS program: its document lies behind the program's segment. A
+  // document never begins with "MZ" (its first byte is below 16).
+  if (file.size() >= 2 && file[0] == 'M' && file[1] == 'Z') {
+    try {
+      const mkexe::MzHeader h = mkexe::ReadHeader(file);
+      const mkexe::Program program = mkexe::ReadExe(file);
+      const size_t at = h.header_paragraphs * size_t{16} + mkexe::DocumentParagraph(program) * size_t{16};
+      if (at < file.size()) return {file.subspan(at), true, at};
+    } catch (const mkexe::Error&) {
+      // Not one of ours: the file is taken as it is.
+    }
   }
   return {file, false, 0};
 }

@@ -18,6 +18,8 @@
 #include "tools/mkdoc/figures.h"
 #include "tools/mkdoc/source.h"
 #include "tools/mkdoc/warnings.h"
+#include "tools/mkexe/mz.h"
+#include "platform/dos/viewer_layout.h"
 #include "viewer/attachment.h"
 #include "viewer/document.h"
 #include "viewer/plain_text.h"
@@ -27,8 +29,8 @@ namespace {
 
 constexpr std::string_view kUsage =
     "usage: mkdoc encode SOURCE [-o DOCUMENT]\n"
-    "       mkdoc attach DOCUMENT -o PROGRAM [--viewer VIEWER] [--force] [--keep-debug]\n"
-    "       mkdoc build SOURCE -o PROGRAM [--viewer VIEWER] [--keep-debug]\n"
+    "       mkdoc attach DOCUMENT -o PROGRAM [--viewer VIEWER] [--force] [--keep-debug | --dos]\n"
+    "       mkdoc build SOURCE -o PROGRAM [--viewer VIEWER] [--keep-debug | --dos]\n"
     "       mkdoc extract PROGRAM [-o DOCUMENT]\n"
     "       mkdoc text DOCUMENT|PROGRAM [-o FILE] [--raw] [--utf8]\n"
     "       mkdoc info DOCUMENT|PROGRAM\n"
@@ -56,6 +58,9 @@ constexpr std::string_view kHelp =
     "  --viewer=VIEWER    the viewer to attach to (default: \"viewer\" beside mkdoc)\n"
     "  --force            attach a document that fails the checks\n"
     "  --keep-debug       attach to the viewer with its symbols and debug information\n"
+    "  --dos              make a DOS program (NAME.EXE): the document laid out behind\n"
+    "                     the DOS viewer's segment (default: \"VIEWER.EXE\" beside\n"
+    "                     mkdoc), its end-of-image pointer set\n"
     "  --raw              text: keep the markup\n"
     "  --utf8             text: UTF-8 with LF line ends\n"
     "  -h, --help         this text;  --version  the version\n"
@@ -106,7 +111,7 @@ struct Arguments {
   const CommandInfo* command = nullptr;
   std::string input;
   std::optional<std::string> output, viewer;
-  bool force = false, raw = false, utf8 = false, help = false, version = false, keep_debug = false;
+  bool force = false, raw = false, utf8 = false, help = false, version = false, keep_debug = false, dos = false;
 };
 
 class UsageError : public Error {
@@ -115,13 +120,14 @@ class UsageError : public Error {
 };
 
 // The long options' codes that have no short form.
-enum : int { kOptViewer = 0x100, kOptForce, kOptRaw, kOptUtf8, kOptVersion, kOptKeepDebug };
+enum : int { kOptViewer = 0x100, kOptForce, kOptRaw, kOptUtf8, kOptVersion, kOptKeepDebug, kOptDos };
 
-constexpr std::array<option, 9> kLongOptions = {{
+constexpr std::array<option, 10> kLongOptions = {{
     {"output", required_argument, nullptr, 'o'},
     {"viewer", required_argument, nullptr, kOptViewer},
     {"force", no_argument, nullptr, kOptForce},
     {"keep-debug", no_argument, nullptr, kOptKeepDebug},
+    {"dos", no_argument, nullptr, kOptDos},
     {"raw", no_argument, nullptr, kOptRaw},
     {"utf8", no_argument, nullptr, kOptUtf8},
     {"help", no_argument, nullptr, 'h'},
@@ -197,6 +203,10 @@ Arguments Parse(const std::vector<std::string>& args) {
         if (!c.viewer) throw UsageError(cmd + " takes no --keep-debug");
         a.keep_debug = true;
         break;
+      case kOptDos:
+        if (!c.viewer) throw UsageError(cmd + " takes no --dos");
+        a.dos = true;
+        break;
       case kOptForce:
         if (!c.force) throw UsageError(cmd + " takes no --force");
         a.force = true;
@@ -219,6 +229,7 @@ Arguments Parse(const std::vector<std::string>& args) {
     }
   }
   if (a.help || a.version) return a;
+  if (a.dos && a.keep_debug) throw UsageError("--keep-debug is for the viewer of this system, not with --dos");
   const std::vector<std::string> positional(argv.begin() + optind, argv.begin() + argc);
   if (positional.empty()) throw UsageError(cmd + " needs " + std::string(c.input));
   if (positional.size() > 1) throw UsageError(cmd + " takes one " + std::string(c.input) + ", not also \"" + positional[1] + "\"");
@@ -230,14 +241,14 @@ Arguments Parse(const std::vector<std::string>& args) {
 
 constexpr const char* kDamaged = "the attached document is damaged (its length or check value does not match)";
 
-// The file "viewer" in the folder of the running mkdoc.
-std::string ViewerBesideSelf() {
+// The file `name` in the folder of the running mkdoc.
+std::string BesideSelf(const std::string& name) {
   char buf[PATH_MAX];
   const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
   if (n <= 0) throw Error("cannot find the folder of mkdoc through /proc/self/exe; name the viewer with --viewer");
   std::string self(buf, static_cast<size_t>(n));
   const size_t slash = self.rfind('/');
-  return (slash == std::string::npos ? std::string(".") : self.substr(0, slash)) + "/viewer";
+  return (slash == std::string::npos ? std::string(".") : self.substr(0, slash)) + "/" + name;
 }
 
 // Where a command reads and writes besides its files.
@@ -285,7 +296,7 @@ void WriteBinary(const Arguments& a, const Console& io, std::span<const uint8_t>
 
 // The program made of the viewer and the document bytes, written to `output`.
 void Attach(std::span<const uint8_t> document, const Arguments& a, const Console& io) {
-  const std::string viewer_path = a.viewer ? *a.viewer : ViewerBesideSelf();
+  const std::string viewer_path = a.viewer ? *a.viewer : BesideSelf("viewer");
   const std::vector<uint8_t> viewer = ReadInput(viewer_path, io.in);
   if (viewer.empty()) throw Error(InputName(viewer_path) + " is empty; it is no viewer");
   const viewer::Attachment old = viewer::ReadAttachment(viewer);
@@ -299,6 +310,30 @@ void Attach(std::span<const uint8_t> document, const Arguments& a, const Console
     WriteBinary(a, io, AttachDocument(StripDebugInfo(image, viewer_path), document), 0755);
   } else {
     WriteBinary(a, io, AttachDocument(image, document), 0755);
+  }
+}
+
+// The DOS program: the DOS viewer's EXE with the document laid out behind
+// its segment and the document's end-of-image pointer set.
+void AttachDos(std::span<const uint8_t> document, const Arguments& a, const Console& io) {
+  const std::string viewer_path = a.viewer ? *a.viewer : BesideSelf("VIEWER.EXE");
+  const std::vector<uint8_t> exe = ReadInput(viewer_path, io.in);
+  try {
+    const mkexe::Program program = mkexe::ReadExe(exe);
+    const uint32_t offset = mkexe::DocumentParagraph(program) * 16;
+    if (document.size() < viewer::kTextOffset) throw Error("the document is shorter than its header");
+    if (document.size() > 0xA0000 - dos::kPspBytes - offset - dos::kWorkBytes) {
+      throw Error("the document (" + std::to_string(document.size()) + " bytes) does not fit a DOS program's 640 KB");
+    }
+    std::vector<uint8_t> laid_out(document.begin(), document.end());
+    const dos::EndOfImage eoi = dos::EndOfImageFor(offset, static_cast<uint32_t>(laid_out.size()));
+    laid_out[viewer::kOffEoiBytes] = static_cast<uint8_t>(eoi.bytes);
+    laid_out[viewer::kOffEoiBytes + 1] = static_cast<uint8_t>(eoi.bytes >> 8);
+    laid_out[viewer::kOffEoiParagraphs] = static_cast<uint8_t>(eoi.paragraphs);
+    laid_out[viewer::kOffEoiParagraphs + 1] = static_cast<uint8_t>(eoi.paragraphs >> 8);
+    WriteBinary(a, io, mkexe::MakeExe(program, laid_out, dos::kWorkBytes).file, DefaultFileMode());
+  } catch (const mkexe::Error& e) {
+    throw Error(InputName(viewer_path) + " is no DOS viewer: " + e.what());
   }
 }
 
@@ -348,7 +383,7 @@ int Run(const Arguments& a, const Console& io) {
       const std::vector<uint8_t> document = Encode(source, io.err);
       const auto problems = AttachProblems(viewer::Document(document));
       if (!problems.empty()) throw Error("internal error: the encoded document fails its checks: " + JoinProblems(problems));
-      Attach(document, a, io);
+      a.dos ? AttachDos(document, a, io) : Attach(document, a, io);
       return kExitOk;
     }
     case Command::kAttach: {
@@ -365,7 +400,7 @@ int Run(const Arguments& a, const Console& io) {
         }
         io.err << "mkdoc: warning: attaching " << input << " anyway: " << JoinProblems(problems) << "\n";
       }
-      Attach(document, a, io);
+      a.dos ? AttachDos(document, a, io) : Attach(document, a, io);
       return kExitOk;
     }
     case Command::kExtract: {

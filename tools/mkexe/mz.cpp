@@ -137,4 +137,21 @@ MzHeader ReadHeader(std::span<const uint8_t> exe) {
   return MzHeader{f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9], f[10], f[11], f[12], f[13]};
 }
 
+Program ReadExe(std::span<const uint8_t> exe) {
+  const MzHeader h = ReadHeader(exe);
+  if (h.relocations != 0 || h.cs != 0 || h.ss != 0) {
+    throw Error("not a program of one segment (it has relocations, or CS or SS is not its first segment)");
+  }
+  const uint32_t file_size = h.pages == 0 ? 0 : (h.pages - 1u) * kPage + (h.last_page_bytes == 0 ? kPage : h.last_page_bytes);
+  const uint32_t start = h.header_paragraphs * kParagraph;
+  if (file_size > exe.size() || file_size <= start) throw Error("the file is shorter than its EXE header says");
+  Program p;
+  p.extent = h.sp == 0 ? kSegment : h.sp;
+  p.entry = h.ip;
+  const uint32_t module = file_size - start;
+  p.image.assign(exe.begin() + start, exe.begin() + start + std::min(module, p.extent));
+  if (p.entry >= p.image.size()) throw Error("the entry point lies outside the program's code");
+  return p;
+}
+
 }  // namespace mkexe

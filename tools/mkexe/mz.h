@@ -78,4 +78,10 @@ uint32_t DocumentParagraph(const Program& program);
 // The header read back from an EXE's first 28 bytes. Throws Error.
 MzHeader ReadHeader(std::span<const uint8_t> exe);
 
+// The program of an EXE that MakeExe wrote, with or without a document:
+// its image up to its extent (the stack top, SP) and its entry (IP).
+// Throws Error for any other EXE (relocations, CS or SS not 0, a file
+// shorter than its header says).
+Program ReadExe(std::span<const uint8_t> exe);
+
 }  // namespace mkexe

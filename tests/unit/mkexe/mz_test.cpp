@@ -116,6 +116,29 @@ TEST(MkExe, ADocumentFollowsTheProgramsSegment) {
   EXPECT_EQ(exe.header.pages * 512u - (512u - exe.header.last_page_bytes), exe.file.size());
 }
 
+TEST(MkExe, AnExeGivesBackItsProgramWithOrWithoutADocument) {
+  const mkexe::Program p = mkexe::ReadElf(Elf(0x12, {{0, Fill(0x105, 1), 0x1208}}));
+  const mkexe::Layout bare = mkexe::MakeExe(p);
+  const mkexe::Program back = mkexe::ReadExe(bare.file);
+  EXPECT_EQ(back.image, p.image);
+  EXPECT_EQ(back.extent, p.extent);
+  EXPECT_EQ(back.entry, p.entry);
+  // A document laid out behind the program, then another in its place:
+  // the same file as the other laid out at once.
+  const Bytes first = Fill(0x50, 0x40);
+  const Bytes second = Fill(0x33, 0x90);
+  const mkexe::Layout once = mkexe::MakeExe(mkexe::ReadExe(bare.file), first, 0xB00);
+  EXPECT_EQ(mkexe::MakeExe(mkexe::ReadExe(once.file), second, 0xB00).file, mkexe::MakeExe(p, second, 0xB00).file);
+
+  Bytes relocated = bare.file;
+  relocated[6] = 1;
+  Bytes cut = bare.file;
+  cut.resize(cut.size() - 1);
+  for (const Bytes& bad : {relocated, cut, Bytes(bare.file.begin(), bare.file.begin() + 20)}) {
+    EXPECT_THROW(mkexe::ReadExe(bad), mkexe::Error);
+  }
+}
+
 TEST(MkExe, RefusesWhatIsNoTinyModelProgram) {
   const Bytes good = Elf(0, {{0, Fill(0x10, 0), 0x100}});
   auto with = [&](size_t at, uint8_t v) {

@@ -1,0 +1,61 @@
+// The viewer as a DOS program: shows the document that lies behind its
+// segment in its own image (viewer_layout.h), on the BIOS and DOS.
+#include <cstdint>
+
+#include "platform/dos/bios_pc.h"
+#include "platform/dos/dos_call.h"
+#include "platform/dos/far.h"
+#include "platform/dos/far_bytes.h"
+#include "platform/dos/viewer_layout.h"
+#include "viewer/document.h"
+#include "viewer/viewer.h"
+
+extern "C" {
+extern char __stack_top[];  // link.ld: the end of the program's segment
+}
+
+namespace {
+
+constexpr char kNoDocument[] =
+    "VIEWER: no document is attached to this program (make one with: mkdoc attach --dos)\r\n";
+
+struct Attached {
+  uint32_t linear = 0;  // the document's first byte
+  uint32_t size = 0;
+  dos::EndOfImage eoi{};
+};
+
+// The document behind the program's segment, found through its
+// end-of-image pointer; none when the pointer does not lie beyond the
+// document's header and inside the memory DOS gave the program.
+bool FindDocument(Attached& out) {
+  const uint32_t psp = static_cast<uint32_t>(dos::PspSegment()) * 16;
+  const uint32_t segment_end = (static_cast<uint32_t>(reinterpret_cast<uintptr_t>(__stack_top)) + 15) & ~15u;
+  out.linear = static_cast<uint32_t>(dos::ProgramSegment()) * 16 + segment_end;
+  uint16_t words[2];
+  const dos::FarAddress at = dos::Normalized(out.linear);
+  dos::FarRead(words, at.segment, at.offset, sizeof words);
+  out.eoi = {words[0], words[1]};
+  if (out.eoi.bytes >= 16) return false;
+  const uint32_t end = psp + static_cast<uint32_t>(out.eoi.paragraphs) * 16 + out.eoi.bytes;
+  if (end < out.linear + viewer::kTextOffset) return false;
+  const uint32_t block = static_cast<uint32_t>(dos::MemoryTop() - dos::PspSegment());
+  if (dos::BlockParagraphs(out.eoi) > block) return false;
+  out.size = end - out.linear;
+  return true;
+}
+
+}  // namespace
+
+int main() {
+  Attached attached;
+  if (!FindDocument(attached)) {
+    dos::WriteHandle(2, kNoDocument, sizeof kNoDocument - 1);
+    return 1;
+  }
+  static dos::FarBytes source(attached.linear, attached.size);
+  static viewer::Document doc(source);
+  static dos::BiosPc pc(static_cast<uint16_t>(dos::BlockParagraphs(attached.eoi)));
+  static viewer::Viewer v(pc, doc);
+  v.Run();
+}
