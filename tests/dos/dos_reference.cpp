@@ -1,0 +1,154 @@
+// dos_reference DOCUMENT SCRIPT KEYS SCREENS FILES: the reference for a run
+// of a DOS viewer in dosbox. Runs the viewer with DOCUMENT (document bytes)
+// on the simulated PC (25 x 80, colour) with the keys of SCRIPT, writes
+// the keys as KEYDRIVE reads them to KEYS, the screens the simulated PC
+// shows at each key wait outside line input and at the end to SCREENS
+// (screen_record.h), and copies the files the viewer wrote into the
+// folder FILES. The menu program the viewer starts does nothing.
+//
+// SCRIPT is one line of words separated by blanks: the names Escape,
+// Enter, BSpace, Space, Up, Down, Left, Right, Home, End, PgUp, PgDn, F1
+// to F10; M-x for Alt and a letter, C-x for Ctrl and a letter; =TEXT for
+// the characters of TEXT (code page 437 from UTF-8); any other single
+// character for itself.
+// Exit codes: 0 done, 1 a failure, 2 a usage error.
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/pc/cp437.h"
+#include "platform/sim/sim_pc.h"
+#include "tests/dos/screen_record.h"
+#include "viewer/document.h"
+#include "viewer/viewer.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path);
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteAll(const std::string& path, const Bytes& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!out.flush()) throw std::runtime_error("cannot write " + path);
+}
+
+// The code page 437 bytes of UTF-8 text.
+Bytes Cp437(const std::string& utf8) {
+  Bytes out;
+  for (size_t i = 0; i < utf8.size();) {
+    const auto b = static_cast<uint8_t>(utf8[i]);
+    int n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+    char32_t cp = n == 1 ? b : b & (0x7F >> n);
+    for (int k = 1; k < n && i + k < utf8.size(); ++k) cp = cp << 6 | (static_cast<uint8_t>(utf8[i + k]) & 0x3F);
+    const auto byte = pc::UnicodeToCp437(cp);
+    if (!byte) throw std::runtime_error("code page 437 has no character for a part of \"" + utf8 + "\"");
+    out.push_back(*byte);
+    i += static_cast<size_t>(n);
+  }
+  return out;
+}
+
+std::vector<pc::Key> ParseScript(const std::string& script) {
+  namespace k = sim::keys;
+  const std::map<std::string, pc::Key> named = {
+      {"Escape", k::kEsc}, {"Enter", k::kEnter}, {"BSpace", k::kBackspace}, {"Space", k::kSpace},
+      {"Up", k::kUp},      {"Down", k::kDown},   {"Left", k::kLeft},        {"Right", k::kRight},
+      {"Home", k::kHome},  {"End", k::kEnd},     {"PgUp", k::kPgUp},        {"PgDn", k::kPgDn},
+  };
+  std::vector<pc::Key> keys;
+  std::istringstream words(script);
+  for (std::string w; words >> w;) {
+    if (auto it = named.find(w); it != named.end()) {
+      keys.push_back(it->second);
+    } else if (w.size() >= 2 && w.size() <= 3 && w[0] == 'F' && std::isdigit(static_cast<unsigned char>(w[1])) &&
+               std::stoi(w.substr(1)) >= 1 && std::stoi(w.substr(1)) <= 10) {
+      keys.push_back(k::F(std::stoi(w.substr(1))));
+    } else if (w.size() == 3 && (w.starts_with("M-") || w.starts_with("C-")) && std::isalpha(static_cast<unsigned char>(w[2]))) {
+      keys.push_back(w[0] == 'M' ? k::Alt(w[2]) : k::Ctrl(w[2]));
+    } else if (w.size() > 1 && w[0] == '=') {
+      for (uint8_t b : Cp437(w.substr(1))) keys.push_back(k::Char(b));
+    } else if (w.size() == 1) {
+      keys.push_back(k::Char(static_cast<uint8_t>(w[0])));
+    } else {
+      throw std::runtime_error("unknown key \"" + w + "\" in the script");
+    }
+  }
+  if (keys.size() > screens::kMaxKeys) throw std::runtime_error("the script has more keys than KEYDRIVE takes");
+  return keys;
+}
+
+void Record(Bytes& out, const pc::Machine& m, uint8_t kind, uint8_t a = 0, uint8_t b = 0, uint8_t c = 0) {
+  const uint8_t header[screens::kHeaderBytes] = {kind,
+                                                 static_cast<uint8_t>(m.Rows()),
+                                                 static_cast<uint8_t>(m.Cols()),
+                                                 static_cast<uint8_t>(m.CursorRow()),
+                                                 static_cast<uint8_t>(m.CursorCol()),
+                                                 a, b, c};
+  out.insert(out.end(), std::begin(header), std::end(header));
+  for (const pc::Cell& cell : m.Video()) {
+    out.push_back(cell.ch);
+    out.push_back(cell.attr);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 6) {
+    std::fprintf(stderr, "usage: dos_reference DOCUMENT SCRIPT KEYS SCREENS FILES\n");
+    return 2;
+  }
+  try {
+    const Bytes document = ReadAll(argv[1]);
+    const Bytes script = ReadAll(argv[2]);
+    const std::vector<pc::Key> keys = ParseScript(std::string(script.begin(), script.end()));
+    Bytes key_words;
+    for (const pc::Key& key : keys) {
+      key_words.push_back(key.ch);
+      key_words.push_back(key.scan);
+    }
+    WriteAll(argv[3], key_words);
+
+    sim::SimPc sim;
+    for (const pc::Key& key : keys) sim.Type(key);
+    sim.program = [](sim::SimPc&) { return pc::DosResult::Ok(); };
+    Bytes screens;
+    sim.on_wait = [&](sim::SimPc& s) {
+      if (s.machine().InDos()) return;
+      Record(screens, s.machine(), s.KeysLeft() > 0 ? screens::kKeyWait : screens::kScriptUsedUp);
+    };
+    const viewer::Document doc(document);
+    const sim::RunEnd end = sim::RunProgram(sim, [&](pc::Machine& m) { viewer::Viewer(m, doc).Run(); });
+    sim.on_wait = nullptr;
+    if (end.kind == sim::RunEnd::Exit) {
+      const pc::Machine& m = sim.machine();
+      Record(screens, m, screens::kEnd, static_cast<uint8_t>(end.code), m.Blink() ? 1 : 0, m.Border());
+    }
+    WriteAll(argv[4], screens);
+
+    std::filesystem::create_directories(argv[5]);
+    for (const auto& entry : std::filesystem::directory_iterator(sim.Directory())) {
+      if (entry.is_regular_file()) {
+        std::filesystem::copy_file(entry.path(), std::filesystem::path(argv[5]) / entry.path().filename(),
+                                   std::filesystem::copy_options::overwrite_existing);
+      }
+    }
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "dos_reference: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}

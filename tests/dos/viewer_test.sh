@@ -1,0 +1,142 @@
+#!/usr/bin/env bash
+# MANUAL.EXE, PRODUCTS.EXE and a generated document of more than 64 KB
+# and 256 lines as DOS programs in dosbox, against the host build's viewer
+# on the simulated PC. Each case of the table below is a document and a
+# key script: KEYDRIVE runs the DOS program with the script as its BIOS
+# keyboard and records the screen and cursor at each key wait and at the
+# end (exit code, blinking, border); dos_reference records the same on the
+# simulated PC with the host build's document. Every record must be equal,
+# cell for cell, and so must the files that write-out (T, Alt-T) leaves.
+# M starts C:\COMMAND.COM (dosbox's shell) with /C ZIRKOMAT, the test's
+# menu program, which marks the screen and C:\MENU.TXT; the screens after
+# it are the reference's full redraw. All cases run in one dosbox session.
+set -u
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+BUILD_DIR=$(cd "${BUILD_DIR:-$here/../../build}" && pwd) || exit 1
+DOS_BUILD_DIR=$(cd "${DOS_BUILD_DIR:-$here/../../build-dos}" && pwd) || exit 1
+source "$here/dosbox.sh"
+
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+dosbox_need
+for f in "$DOS_BUILD_DIR"/{MANUAL,PRODUCTS,VIEWER,KEYDRIVE,ZIRKOMAT}.EXE \
+  "$BUILD_DIR"/{manual,products,mkdoc,dos_reference}; do
+  [[ -f $f ]] || { echo "FAILED: no $f (make dos, make build)" >&2; exit 1; }
+done
+
+dosbox_init || exit 1
+c=$DOSBOX_DRIVE
+work=$(mktemp -d "${TMPDIR:-/tmp}/dosview.XXXXXX") || exit 1
+trap 'rm -rf "$work"; _dosbox_cleanup' EXIT
+
+# The generated document: 2,600 lines, over 64 KB of text, with contents
+# entries, chapter targets, colour and blink escapes, tabs and runs.
+awk 'BEGIN {
+  print "title: Erzeugtes Dokument"
+  print "file: ERZEUGT.TXT"
+  print "---"
+  for (i = 0; i < 2600; i++) {
+    if (i % 200 == 0) { printf "~#I~#%dKapitel %d~0C ab Zeile %d~70\n", (i / 200) % 10, i / 200, i; continue }
+    if (i % 97 == 0) { printf "~00Zeile %d\tmit Tab\tund hellem Grund ~F1blink~70~11\n", i; continue }
+    printf "Zeile %05d: Suchwort%d ......................................  %s\n", i, i % 13, (i % 7 == 0 ? "Drucker" : "Text")
+  }
+}' >"$work/gen.txt"
+"$BUILD_DIR/mkdoc" encode "$work/gen.txt" -o "$work/gen.doc" || exit 1
+"$BUILD_DIR/mkdoc" attach --dos "$work/gen.doc" --viewer "$DOS_BUILD_DIR/VIEWER.EXE" -o "$c/GEN.EXE" || exit 1
+"$BUILD_DIR/mkdoc" extract "$BUILD_DIR/manual" -o "$work/manual.doc" || exit 1
+"$BUILD_DIR/mkdoc" extract "$BUILD_DIR/products" -o "$work/products.doc" || exit 1
+text_bytes=$(( $(wc -c <"$work/gen.doc") - 182 ))
+((text_bytes > 65536)) || { echo "FAILED: the generated text has only $text_bytes bytes" >&2; exit 1; }
+
+cp "$DOS_BUILD_DIR"/{MANUAL,PRODUCTS,KEYDRIVE,ZIRKOMAT}.EXE "$c/" || exit 1
+
+# The cases: folder, program, host document, key script.
+cases=(SCROLLM SCROLLP SEARCH CONTENTS WRITEM WRITEP RAWP MENU GEN GENWRITE)
+declare -A program=(
+  [SCROLLM]=MANUAL [SCROLLP]=PRODUCTS [SEARCH]=MANUAL [CONTENTS]=MANUAL [WRITEM]=MANUAL
+  [WRITEP]=PRODUCTS [RAWP]=PRODUCTS [MENU]=PRODUCTS [GEN]=GEN [GENWRITE]=GEN)
+declare -A document=(
+  [MANUAL]=$work/manual.doc [PRODUCTS]=$work/products.doc [GEN]=$work/gen.doc)
+declare -A script=(
+  [SCROLLM]='PgDn End Home Right Right Left Left Left PgDn Down Down Up PgUp PgUp Up F11 Escape'
+  [SCROLLP]='PgDn PgDn Right Right Right Right Right Right Right Right Right Right Right Right Right Right Right Right Right Right Right Right Right Right Right Left End Up Escape'
+  [SEARCH]='S =xqzqx Enter S =druckerx BSpace Enter W W Space S =straße Enter PgDn S Enter Escape'
+  [CONTENTS]='I Down Down Enter PgDn I End PgUp Up Enter I Escape F3 F10 F1 F9 Escape'
+  [WRITEM]='PgDn T PgDn Escape'
+  [WRITEP]='T Escape'
+  [RAWP]='M-t PgUp Escape'
+  [MENU]='PgDn M PgDn Escape'
+  [GEN]='PgDn PgDn End Home I PgDn Down Enter F5 F10 S =suchwort7 Enter W W Right Right Home PgDn Escape'
+  [GENWRITE]='End M-t Home Escape')
+# F11 in the scroll script matches no key: it draws nothing and sounds nothing.
+script[SCROLLM]=${script[SCROLLM]/F11 /}
+
+dosbox_batch_line 'COPY Z:\COMMAND.COM C:\COMMAND.COM >NUL' 'SET PATH=C:\;Z:\'
+for name in "${cases[@]}"; do
+  mkdir "$c/$name" "$work/$name" || exit 1
+  printf '%s\n' "${script[$name]}" >"$work/$name/script"
+  "$BUILD_DIR/dos_reference" "${document[${program[$name]}]}" "$work/$name/script" "$c/$name/KEYS.BIN" \
+    "$work/$name/screens" "$work/$name/files" || exit 1
+  # No redirection: the viewer's prompt and line input go to the screen.
+  dosbox_batch_line "CD \\$name" "C:\\KEYDRIVE KEYS.BIN SCREENS.BIN TIMES.BIN C:\\${program[$name]}.EXE"
+  dosbox_errorlevel "C:\\$name.RC"
+done
+dosbox_batch_line 'CD \'
+dosbox_run || exit 1
+echo "one dosbox session of ${#cases[@]} scripts: $DOSBOX_MS ms"
+
+# The first difference of two screen files, said as record, row and column.
+first_difference() {  # DOS REFERENCE
+  local at size
+  at=$(cmp "$1" "$2" 2>/dev/null | awk '{ sub(",", "", $5); print $5 - 1; exit }')
+  [[ -n $at ]] || { echo "one file ends before the other: $(wc -c <"$1") and $(wc -c <"$2") bytes"; return; }
+  size=$((8 + 25 * 80 * 2))
+  local record=$((at / size)) in=$((at % size))
+  if ((in < 8)); then
+    echo "record $record, header byte $in"
+  else
+    in=$((in - 8))
+    echo "record $record, row $((in / 160)), column $((in % 160 / 2)) ($( ((in % 2)) && echo attribute || echo character))"
+  fi
+}
+
+screens=0
+for name in "${cases[@]}"; do
+  rc=$(dosbox_read "$name.RC" 2>/dev/null)
+  [[ $rc == 0 ]] || { fail "$name: KEYDRIVE ended with '$rc'"; continue; }
+  dos=$c/$name/SCREENS.BIN ref=$work/$name/screens
+  if ! cmp -s "$dos" "$ref"; then
+    fail "$name: the screens differ from the simulated PC's: $(first_difference "$dos" "$ref")"
+    continue
+  fi
+  n=$(($(wc -c <"$ref") / (8 + 4000)))
+  screens=$((screens + n))
+  # The end: exit code 0, blinking on, the border black.
+  end=$(tail -c 4008 "$dos" | head -c 8 | od -An -tu1 | tr -s ' ' ' ')
+  [[ $end == " 2 25 80 24 0 0 1 0" ]] || fail "$name: the last record is not the end with 0, blinking, black: $end"
+  for f in "$work/$name/files"/*; do
+    [[ -e $f ]] || continue
+    base=$(basename "$f")
+    if [[ ! -f $c/$name/$base ]]; then
+      fail "$name: the DOS program wrote no $base"
+    elif ! cmp -s "$f" "$c/$name/$base"; then
+      fail "$name: $base differs from the host build's: $(cmp "$f" "$c/$name/$base" | head -1)"
+    fi
+  done
+done
+
+# Write-out wrote something, and the menu program ran once, through
+# COMMAND.COM, from the M of MENU.
+for f in WRITEM/HANDBUCH.TXT WRITEP/PRODUKTE.TXT RAWP/PRODUKTE.TXT GENWRITE/ERZEUGT.TXT; do
+  [[ -s $c/$f ]] || fail "no write-out file $f"
+done
+[[ $(dosbox_read MENU.TXT 2>/dev/null) == ZIRKOMAT ]] || fail "ZIRKOMAT did not run once: '$(dosbox_read MENU.TXT 2>/dev/null)'"
+
+echo "${#cases[@]} scripts, $screens screens equal to the simulated PC's"
+((failures == 0)) || { echo "$failures failures" >&2; exit 1; }
+echo "PASS"
