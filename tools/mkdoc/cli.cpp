@@ -406,11 +406,15 @@ int Run(const Arguments& a, const Console& io) {
     case Command::kExtract: {
       const std::vector<uint8_t> file = ReadInput(a.input, io.in);
       const viewer::Attachment attached = viewer::ReadAttachment(file);
-      if (attached.kind == viewer::Attachment::Kind::kNone) {
-        throw Error(input + " carries no attached document (it does not end with a trailer)");
-      }
       if (attached.kind == viewer::Attachment::Kind::kDamaged) throw Error(input + ": " + kDamaged);
-      WriteBinary(a, io, attached.document, DefaultFileMode());
+      if (attached.kind == viewer::Attachment::Kind::kWhole) {
+        WriteBinary(a, io, attached.document, DefaultFileMode());
+        return kExitOk;
+      }
+      // A DOS program carries its document behind its segment.
+      const DocumentSource d = LocateDocument(file);
+      if (!d.attached) throw Error(input + " carries no attached document (it does not end with a trailer)");
+      WriteBinary(a, io, d.bytes, DefaultFileMode());
       return kExitOk;
     }
     case Command::kText: {
@@ -434,8 +438,11 @@ int Run(const Arguments& a, const Console& io) {
     case Command::kInfo: {
       const std::vector<uint8_t> file = ReadInput(a.input, io.in);
       const DocumentSource d = ReadableDocument(input, file);
+      const bool dos = d.attached && file.size() >= 2 && file[0] == 'M' && file[1] == 'Z';
       const std::string what =
-          d.attached ? "program: " + input + ", document attached at byte " + std::to_string(d.offset) +
+          dos ? "DOS program: " + input + ", document laid out at byte " + std::to_string(d.offset) +
+                    " behind the viewer's segment; the end of image counts from the PSP"
+          : d.attached ? "program: " + input + ", document attached at byte " + std::to_string(d.offset) +
                            "\nthe document follows the program's image: strip removes it, so strip first, "
                            "then attach\nviewer: " +
                            (CarriesDebugInfo(file) ? "with symbols or debug information" : "stripped")

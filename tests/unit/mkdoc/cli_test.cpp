@@ -10,6 +10,7 @@
 
 #include "mkdoc_test_util.h"
 #include "tools/mkdoc/files.h"
+#include "tools/mkexe/mz.h"
 #include "viewer/attachment.h"
 
 namespace mkdoc {
@@ -203,6 +204,47 @@ TEST_F(CliTest, BuildEqualsEncodeThenAttachAndExtractGivesTheDocumentBack) {
 
   ASSERT_EQ(Run({"extract", Path("prog"), "-o", Path("back.bin")}).code, kExitOk);
   EXPECT_EQ(Get("back.bin"), doc);
+}
+
+TEST_F(CliTest, DosAttachLaysTheDocumentOutBehindTheViewersSegment) {
+  // A DOS viewer: 0x123 bytes of code and data, bss and stack up to 0x2005.
+  mkexe::Program viewer;
+  viewer.image = Bytes(0x123, 0x90);
+  viewer.extent = 0x2005;
+  Put("VIEWER.EXE", mkexe::MakeExe(viewer).file);
+  ASSERT_EQ(Run({"encode", Path("doc.txt"), "-o", Path("doc.bin")}).code, kExitOk);
+  const Result r = Run({"attach", "--dos", Path("doc.bin"), "-o", Path("DOC.EXE"), "--viewer", Path("VIEWER.EXE")});
+  ASSERT_EQ(r.code, kExitOk) << r.err;
+  const Bytes exe = Get("DOC.EXE");
+  const mkexe::MzHeader h = mkexe::ReadHeader(exe);
+  EXPECT_EQ(h.min_alloc, 176);
+  EXPECT_EQ(h.max_alloc, 176);
+  EXPECT_EQ(h.sp, 0x2005);
+  // The document from the paragraph after the segment: 32 header bytes,
+  // 0x2010 of the program; its end-of-image pointer, counted from the PSP,
+  // holds the address of the byte after it.
+  Bytes doc = Get("doc.bin");
+  ASSERT_EQ(exe.size(), 32 + 0x2010 + doc.size());
+  const uint32_t end = 256 + 0x2010 + static_cast<uint32_t>(doc.size());
+  doc[0] = static_cast<uint8_t>(end & 0xF), doc[1] = 0;
+  doc[2] = static_cast<uint8_t>(end >> 4), doc[3] = static_cast<uint8_t>(end >> 12);
+  EXPECT_EQ(Bytes(exe.begin() + 32 + 0x2010, exe.end()), doc);
+  // build --dos makes the same; extract gives the laid-out document back;
+  // attaching to the result replaces its document.
+  ASSERT_EQ(Run({"build", "--dos", Path("doc.txt"), "-o", Path("B.EXE"), "--viewer", Path("VIEWER.EXE")}).code, kExitOk);
+  EXPECT_EQ(Get("B.EXE"), exe);
+  ASSERT_EQ(Run({"extract", Path("DOC.EXE"), "-o", Path("back.bin")}).code, kExitOk);
+  EXPECT_EQ(Get("back.bin"), doc);
+  ASSERT_EQ(Run({"attach", "--dos", Path("doc.bin"), "-o", Path("C.EXE"), "--viewer", Path("DOC.EXE")}).code, kExitOk);
+  EXPECT_EQ(Get("C.EXE"), exe);
+
+  // No DOS viewer, and options that do not go with --dos.
+  const Result no_exe = Run({"attach", "--dos", Path("doc.bin"), "-o", Path("D.EXE"), "--viewer", viewer_});
+  EXPECT_EQ(no_exe.code, kExitFailure);
+  EXPECT_NE(no_exe.err.find("is no DOS viewer"), std::string::npos) << no_exe.err;
+  EXPECT_FALSE(std::filesystem::exists(Path("D.EXE")));
+  EXPECT_EQ(Run({"attach", "--dos", "--keep-debug", Path("doc.bin"), "-o", Path("D.EXE")}).code, kExitUsage);
+  EXPECT_EQ(Run({"encode", "--dos", Path("doc.txt"), "-o", Path("d.bin")}).code, kExitUsage);
 }
 
 TEST_F(CliTest, AttachToAProgramReplacesItsDocument) {
