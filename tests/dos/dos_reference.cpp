@@ -131,7 +131,7 @@ int main(int argc, char** argv) {
       Record(screens, s.machine(), s.KeysLeft() > 0 ? screens::kKeyWait : screens::kScriptUsedUp);
     };
     const viewer::Document doc(document);
-    const sim::RunEnd end = sim::RunProgram(sim, [&](pc::Machine& m) { viewer::Viewer(m, doc).Run(); });
+    const sim::RunEnd end = sim::RunUntilEnd(sim, [&](pc::Machine& m) { viewer::Viewer(m, doc).Run(); });
     sim.on_wait = nullptr;
     if (end.kind == sim::RunEnd::Exit) {
       const pc::Machine& m = sim.machine();
