@@ -24,9 +24,10 @@
 
 namespace {
 
-// Standard output is no terminal: the document's text as write-out with T
-// makes it (markers and escapes removed, TABs kept), in the conventions of
-// a pipe here: UTF-8 glyphs and LF line ends. A write or flush that fails
+// Standard output is no terminal, or one that cannot show a screen (no
+// cursor addressing): the document's text as write-out with T makes it
+// (markers and escapes removed, TABs kept), in the conventions of a pipe
+// here: UTF-8 glyphs and LF line ends. A write or flush that fails
 // or stops short is reported: 1, with a message naming standard output.
 int WritePlainText(const char* program, const viewer::Document& doc) {
   std::string out;
@@ -237,7 +238,7 @@ int main(int argc, char** argv) {
       }
       viewer::Document doc(shown.bytes);
       int code = 0;
-      if (!terminal::StdoutIsTerminal()) {
+      if (!terminal::StdoutIsTerminal() || !terminal::CanAddressCursor()) {
         code = WritePlainText(argv[0], doc);
       } else {
         try {
@@ -277,7 +278,7 @@ int main(int argc, char** argv) {
       fprintf(stderr, "%s: the attached document is damaged\n", argv[0]);
       return 1;
     }
-    if (!terminal::StdoutIsTerminal()) return WritePlainText(argv[0], *doc);
+    if (!terminal::StdoutIsTerminal() || !terminal::CanAddressCursor()) return WritePlainText(argv[0], *doc);
   } catch (const std::exception& e) {
     fprintf(stderr, "%s: %s\n", argv[0], e.what());
     return 1;

@@ -227,7 +227,9 @@ void KeyDecoder::Decode() {
   while (at < pending_.size()) {
     Parsed p = Parse(std::string_view(pending_).substr(at));
     if (p.kind == Kind::kIncomplete) break;
-    if (p.kind == Kind::kKey) keys_.push_back(p.key);
+    if (p.kind == Kind::kKey) {
+      for (int r = 0; r < p.repeat; ++r) keys_.push_back(p.key);
+    }
     at += p.length;
   }
   pending_.erase(0, at);
@@ -346,6 +348,7 @@ KeyDecoder::Parsed KeyDecoder::ParseCsi(std::string_view s) const {
   const size_t length = i + 1;
   if (length > kMaxSequence) return {Kind::kDrop, length, {}};
   const char final_byte = s[i];
+  if (s[2] == '<') return ParseMouse(s, length);
   std::optional<std::vector<int>> numbers = Numbers(s.substr(2, i - 2));
   if (!numbers) return {Kind::kDrop, length, {}};
   const std::vector<int>& n = *numbers;
@@ -425,6 +428,22 @@ KeyDecoder::Parsed KeyDecoder::Meta(uint8_t b) const {
   pc::Key key = at ? KeyAt(at->position, at->modifiers | kAlt) : pc::Key{};
   if (key == pc::Key{}) return {Kind::kDrop, 1, {}};
   return {Kind::kKey, 1, key};
+}
+
+// An SGR mouse report of `length` bytes. Button codes 64 and 65 are the
+// wheel's notches up and down; 4, 8 and 16 add Shift, Alt and Ctrl.
+KeyDecoder::Parsed KeyDecoder::ParseMouse(std::string_view s, size_t length) const {
+  constexpr int kNotch = 3;  // lines a notch scrolls
+  const char final_byte = s[length - 1];
+  std::optional<std::vector<int>> n = Numbers(s.substr(3, length - 4));
+  if (!wheel_ || !n || n->size() != 3 || final_byte != 'M') return {Kind::kDrop, length, {}};
+  const int button = (*n)[0];
+  const int modifiers = ((button & 4) ? kShift : 0) | ((button & 8) ? kAlt : 0) | ((button & 16) ? kCtrl : 0);
+  const int which = button & ~(4 | 8 | 16);
+  if (which != 64 && which != 65) return {Kind::kDrop, length, {}};
+  pc::Key key = KeyAt(which == 64 ? pos::kUp : pos::kDown, modifiers);
+  if (key == pc::Key{}) return {Kind::kDrop, length, {}};
+  return {Kind::kKey, length, key, kNotch};
 }
 
 KeyDecoder::Parsed KeyDecoder::ParseUtf8(std::string_view s) const {

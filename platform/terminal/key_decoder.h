@@ -50,6 +50,11 @@ class KeyDecoder {
   // the rest of an unfinished sequence) once kEscTimeoutMs have passed
   // since the last bytes arrived.
   void Timeout(int64_t now_ms);
+  // Mouse reports in the SGR form (ESC [ < b ; x ; y M, or m on release),
+  // which a terminal sends once asked to: with the wheel on, a notch up or
+  // down is three Up or Down keys (with the modifiers the report carries);
+  // every other report, and every report with the wheel off, is dropped.
+  void SetWheel(bool on) { wheel_ = on; }
   // When Timeout has something to do; nothing while no bytes wait.
   std::optional<int64_t> Deadline() const;
 
@@ -68,6 +73,7 @@ class KeyDecoder {
     Kind kind = Kind::kDrop;
     size_t length = 0;  // bytes taken
     pc::Key key{};      // for kKey
+    int repeat = 1;     // times the key comes (a wheel notch: three)
   };
   struct Binding {
     std::string sequence;
@@ -83,6 +89,8 @@ class KeyDecoder {
   Parsed ParseSs3(std::string_view s) const;
   Parsed ParseUtf8(std::string_view s) const;
   Parsed Meta(uint8_t b) const;
+  Parsed ParseMouse(std::string_view s, size_t length) const;
+  bool wheel_ = false;
   std::optional<Binding> MatchBinding(std::string_view s, bool* partial) const;
 
   bool utf8_;

@@ -21,15 +21,22 @@ bool MonoInvisible(uint8_t attr) { return (attr & 0x77) == 0x00; }
 
 }  // namespace
 
-std::string AttributeSgr(uint8_t attr, bool blink, int colours, bool mono) {
+std::string AttributeSgr(uint8_t attr, bool blink, int colours, bool mono, Highlight highlight) {
   std::string s = "\x1b[0";
-  const bool bit7 = (attr & 0x80) != 0;
+  bool bit7 = (attr & 0x80) != 0;
+  // The opt-in highlights take bit 7 away from blink: reverse video (also
+  // where a bright background cannot be had), or a bright background.
+  const bool reverse = bit7 && (highlight == Highlight::kReverse ||
+                                (highlight == Highlight::kBright && (mono || colours < 16)));
+  if (bit7 && highlight == Highlight::kBright && !reverse) blink = false;
+  if (reverse) bit7 = false;
   if (mono) {
     const int fg = attr & 0x07;
     const int bg = (attr >> 4) & 0x07;
-    if (bg == 7 && fg == 0) {
+    // Reverse video turns the reversed attribute back, so the two differ.
+    if ((bg == 7 && fg == 0) != reverse) {
       AppendCode(s, 7);
-    } else if (fg == 1) {
+    } else if (fg == 1 && !reverse) {
       AppendCode(s, 4);
     }
     if (attr & 0x08) AppendCode(s, 1);
@@ -38,6 +45,7 @@ std::string AttributeSgr(uint8_t attr, bool blink, int colours, bool mono) {
     const int fg = attr & 0x0F;
     const int bg = (attr >> 4) & 0x07;
     const bool sixteen = colours >= 16;
+    if (reverse) AppendCode(s, 7);
     if (fg >= 8 && !sixteen) AppendCode(s, 1);
     AppendCode(s, (fg >= 8 && sixteen ? 90 : 30) + AnsiColour(fg & 7));
     AppendCode(s, (bit7 && !blink && sixteen ? 100 : 40) + AnsiColour(bg));
@@ -247,7 +255,7 @@ void Presenter::PrepareAttributes() {
   if (setting == sgr_setting_) return;
   sgr_setting_ = setting;
   for (int a = 0; a < 256; ++a) {
-    sgr_[a] = AttributeSgr(static_cast<uint8_t>(a), blink_, colours_, mono_ || colours_ < 8);
+    sgr_[a] = AttributeSgr(static_cast<uint8_t>(a), blink_, colours_, mono_ || colours_ < 8, highlight_);
     sgr_class_[a] = static_cast<uint8_t>(a);
     for (int b = 0; b < a; ++b) {
       if (sgr_[b] == sgr_[a]) {

@@ -23,7 +23,8 @@
 // a bright foreground. On a monochrome adapter (or a terminal with fewer
 // than 8 colours) attributes show as the monochrome display shows them:
 // foreground 1 underlined, bit 3 bold, 0x70 reversed, bit 7 blinking, and
-// black on black as blanks.
+// black on black as blanks. The opt-in highlight (settings.h) shows bit 7
+// as reverse video, or as a bright background whatever the blink setting.
 //
 // The SGR sequence of every attribute is computed once per blink and
 // monochrome setting, and the cursor moves (cup, cuf) once per geometry as
@@ -40,6 +41,7 @@
 
 #include "platform/pc/cell.h"
 #include "platform/pc/machine.h"
+#include "platform/terminal/settings.h"
 
 namespace terminal {
 
@@ -49,7 +51,8 @@ class Terminfo;
 constexpr int AnsiColour(int pc) { return ((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2); }
 
 // The complete SGR sequence, starting from a reset, for a PC attribute.
-std::string AttributeSgr(uint8_t attr, bool blink, int colours, bool mono);
+std::string AttributeSgr(uint8_t attr, bool blink, int colours, bool mono,
+                         Highlight highlight = Highlight::kAsTheAdapter);
 
 // Whether the locale is UTF-8: the first of LC_ALL, LC_CTYPE and LANG that
 // is set and not empty names UTF-8 (or utf8); an unset locale is "C".
@@ -86,6 +89,12 @@ class Presenter {
   const std::string& ReclaimBytes() const { return reclaim_; }
 
   int Colours() const { return colours_; }
+  // How attribute bit 7 shows (settings.h); from the next frame on.
+  void SetHighlight(Highlight highlight) {
+    highlight_ = highlight;
+    sgr_setting_ = -1;
+    Forget();
+  }
   bool Utf8() const { return utf8_; }
 
  private:
@@ -120,6 +129,7 @@ class Presenter {
   int cols_ = 0;
   bool blink_ = true;
   bool mono_ = false;
+  Highlight highlight_ = Highlight::kAsTheAdapter;
   int cursor_row_ = 0;
   int cursor_col_ = 0;
 

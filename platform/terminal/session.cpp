@@ -17,10 +17,20 @@
 #include "platform/terminal/undo_session.h"
 
 namespace terminal {
+namespace {
 
-Session::Session(int in_fd, int out_fd, const Presenter& presenter) {
+// xterm's metaSendsEscape (private mode 1036), saved, set, and restored.
+const std::string kMetaSendsEscapeOn = "\x1b[?1036s\x1b[?1036h";
+const std::string kMetaSendsEscapeBack = "\x1b[?1036r";
+// Mouse button reports (1000) in the SGR form (1006), and off again.
+const std::string kMouseReportsOn = "\x1b[?1000h\x1b[?1006h";
+const std::string kMouseReportsOff = "\x1b[?1006l\x1b[?1000l";
+
+}  // namespace
+
+Session::Session(int in_fd, int out_fd, const Presenter& presenter, const Settings& settings) {
   try {
-    SetUp(in_fd, out_fd, presenter);
+    SetUp(in_fd, out_fd, presenter, settings);
   } catch (...) {
     End();
     throw;
@@ -35,7 +45,7 @@ void Session::End() {
   }
 }
 
-void Session::SetUp(int in_fd, int out_fd, const Presenter& presenter) {
+void Session::SetUp(int in_fd, int out_fd, const Presenter& presenter, const Settings& settings) {
   g_state.in_fd = in_fd;
   g_state.out_fd = out_fd;
   if (::tcgetattr(in_fd, &g_state.saved) != 0) {
@@ -103,6 +113,20 @@ void Session::SetUp(int in_fd, int out_fd, const Presenter& presenter) {
   drawing = Step{};
   CopyBytes(drawing.apply, drawing.apply_length, presenter.EnterBytes());
   CopyBytes(drawing.undo, drawing.undo_length, presenter.LeaveBytes());
+  // Alt as the Escape prefix: an xterm sends Alt-t as ESC t, not as the
+  // 8-bit 0xF4, while the program runs (its own setting saved and put back;
+  // other terminals ignore both).
+  Step& meta = g_state.steps[g_state.step_count++];
+  meta = Step{};
+  CopyBytes(meta.apply, meta.apply_length, kMetaSendsEscapeOn);
+  CopyBytes(meta.undo, meta.undo_length, kMetaSendsEscapeBack);
+  if (settings.wheel) {
+    // Mouse reports in the SGR form, for the wheel.
+    Step& mouse = g_state.steps[g_state.step_count++];
+    mouse = Step{};
+    CopyBytes(mouse.apply, mouse.apply_length, kMouseReportsOn);
+    CopyBytes(mouse.undo, mouse.undo_length, kMouseReportsOff);
+  }
   ApplySteps();
   g_state.wanted = 1;
   undo_.push_back([] {
@@ -144,16 +168,21 @@ void OpenChannels(Channels& c) {
 bool StdinIsTerminal() { return ::isatty(STDIN_FILENO) == 1; }
 bool StdoutIsTerminal() { return ::isatty(STDOUT_FILENO) == 1; }
 
+bool CanAddressCursor() { return Terminfo(SystemCapabilities(STDOUT_FILENO)).Has("cup"); }
+
 int Run(pc::DosHost& host, const std::function<void(pc::Machine&)>& program) {
   Channels channels;
   OpenChannels(channels);
   Terminfo terminfo(SystemCapabilities(channels.out_fd));
   const bool utf8 = LocaleIsUtf8();
+  const Settings settings = SettingsFromEnvironment();
   Presenter presenter(terminfo, utf8);
+  presenter.SetHighlight(settings.highlight);
   KeyDecoder decoder(terminfo, utf8);
+  decoder.SetWheel(settings.wheel);
   const Geometry geometry = ReadGeometry(channels.out_fd, terminfo);
 
-  Session session(channels.in_fd, channels.out_fd, presenter);
+  Session session(channels.in_fd, channels.out_fd, presenter, settings);
   TerminalDisplay display(presenter, session, channels.out_fd);
   TerminalKeyboard keyboard(channels.in_fd, channels.out_fd, session.WakeFd(), decoder, display,
                             terminfo, geometry);

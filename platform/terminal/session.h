@@ -36,6 +36,10 @@ class Terminfo;
 bool StdinIsTerminal();
 bool StdoutIsTerminal();
 
+// The terminal on standard output can move its cursor to a row and column
+// (its description has cup): TERM=dumb and the like cannot show a screen.
+bool CanAddressCursor();
+
 struct Geometry {
   int rows = 25;
   int cols = 80;

@@ -3,6 +3,8 @@
 // End runs in reverse order.
 #pragma once
 
+#include "platform/terminal/settings.h"
+
 #include <signal.h>
 
 #include <functional>
@@ -15,7 +17,7 @@ namespace terminal {
 
 class Session {
  public:
-  Session(int in_fd, int out_fd, const Presenter& presenter);
+  Session(int in_fd, int out_fd, const Presenter& presenter, const Settings& settings);
   ~Session() { End(); }
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
@@ -35,7 +37,7 @@ class Session {
   int WakeFd() const { return g_state.wake_read; }
 
  private:
-  void SetUp(int in_fd, int out_fd, const Presenter& presenter);
+  void SetUp(int in_fd, int out_fd, const Presenter& presenter, const Settings& settings);
   void Catch(int sig, const struct sigaction& sa);
 
   std::vector<std::function<void()>> undo_;

@@ -220,6 +220,33 @@ TEST(KeyDecoder, EightBitMetaIsAlt) {
   EXPECT_EQ(Show(DecodeAll(latin1, "\xF4")), Show({{0, 0x93}}));  // Latin-1: "ô" is a character
 }
 
+// SGR mouse reports: dropped whole, unless the wheel is on; then a notch is
+// three Up or Down keys and every other report is dropped whole.
+TEST(KeyDecoder, MouseWheel) {
+  const pc::Key up{0x48, 0xE0}, down{0x50, 0xE0};
+  struct WheelCase {
+    std::string bytes;
+    std::vector<pc::Key> off, on;
+  };
+  const std::vector<WheelCase> cases = {
+      {"\x1b[<64;10;5M", {}, {up, up, up}},
+      {"\x1b[<65;1;1M", {}, {down, down, down}},
+      {"\x1b[<65;200;100Mq", {{0x10, 'q'}}, {down, down, down, {0x10, 'q'}}},
+      {"\x1b[<0;10;5M\x1b[<0;10;5m", {}, {}},    // a click and its release
+      {"\x1b[<32;10;5M", {}, {}},                // a drag
+      {"\x1b[<35;10;5M", {}, {}},                // a move
+      {"\x1b[<64;10;5m", {}, {}},                // no notch ends with m
+      {"\x1b[<64;10M", {}, {}},                  // malformed
+  };
+  for (const WheelCase& c : cases) {
+    KeyDecoder off(true);
+    EXPECT_EQ(Show(DecodeAll(off, c.bytes)), Show(c.off)) << "off: " << Escaped(c.bytes);
+    KeyDecoder on(true);
+    on.SetWheel(true);
+    EXPECT_EQ(Show(DecodeAll(on, c.bytes)), Show(c.on)) << "on: " << Escaped(c.bytes);
+  }
+}
+
 TEST(KeyDecoder, Latin1WhereTheLocaleIsNotUtf8) {
   KeyDecoder d(false);
   EXPECT_EQ(Show(DecodeAll(d, "\xE4")), Show({{0, 0x84}}));

@@ -237,6 +237,50 @@ TEST(AttributeSgr, ColourTable) {
   }
 }
 
+// The opt-in highlights: bit 7 as reverse video, or as a bright background
+// also where blink is on; attributes without bit 7 as ever.
+TEST(AttributeSgr, HighlightSettings) {
+  struct Case {
+    uint8_t attr;
+    bool blink;
+    int colours;
+    bool mono;
+    Highlight highlight;
+    const char* sgr;
+  };
+  constexpr Highlight kReverse = Highlight::kReverse, kBright = Highlight::kBright;
+  const Case cases[] = {
+      {0xF0, true, 256, false, kReverse, "\x1b[0;7;30;47m"},    // the match in the manual
+      {0xF0, false, 256, false, kReverse, "\x1b[0;7;30;47m"},
+      {0x87, true, 256, false, kReverse, "\x1b[0;7;37;40m"},    // the match in the product list
+      {0x70, true, 256, false, kReverse, "\x1b[0;30;47m"},      // no bit 7: unchanged
+      {0xF0, true, 256, false, kBright, "\x1b[0;30;107m"},     // bright also where blink is on
+      {0x87, true, 16, false, kBright, "\x1b[0;37;100m"},
+      {0x87, true, 8, false, kBright, "\x1b[0;7;37;40m"},      // no bright background: reverse
+      {0x07, true, 8, false, kBright, "\x1b[0;37;40m"},
+      {0x87, true, 0, true, kReverse, "\x1b[0;7m"},             // monochrome
+      {0xF0, true, 0, true, kReverse, "\x1b[0m"},               // reversed turns back
+      {0xF0, true, 0, true, kBright, "\x1b[0m"},
+      {0x81, true, 0, true, kReverse, "\x1b[0;7m"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Escaped(AttributeSgr(c.attr, c.blink, c.colours, c.mono, c.highlight)), Escaped(c.sgr))
+        << "attr 0x" << std::hex << int(c.attr) << " blink " << c.blink << " colours " << std::dec
+        << c.colours << " mono " << c.mono << " highlight " << int(c.highlight);
+  }
+}
+
+TEST(Settings, FromTheEnvironmentsValues) {
+  EXPECT_EQ(ParseSettings(nullptr, nullptr).highlight, Highlight::kAsTheAdapter);
+  EXPECT_FALSE(ParseSettings(nullptr, nullptr).wheel);
+  EXPECT_EQ(ParseSettings("reverse", nullptr).highlight, Highlight::kReverse);
+  EXPECT_EQ(ParseSettings("bright", nullptr).highlight, Highlight::kBright);
+  EXPECT_EQ(ParseSettings("Reverse", nullptr).highlight, Highlight::kAsTheAdapter);
+  EXPECT_EQ(ParseSettings("", nullptr).highlight, Highlight::kAsTheAdapter);
+  EXPECT_TRUE(ParseSettings(nullptr, "wheel").wheel);
+  EXPECT_FALSE(ParseSettings(nullptr, "1").wheel);
+}
+
 TEST(AttributeSgr, AnsiColourSwapsRedAndBlue) {
   const int expected[8] = {0, 4, 2, 6, 1, 5, 3, 7};
   for (int i = 0; i < 8; ++i) EXPECT_EQ(AnsiColour(i), expected[i]) << "PC colour " << i;
