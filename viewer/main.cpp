@@ -101,6 +101,11 @@ void PrintHelp(const std::string& name) {
       "  Esc           end; the last screen stays\n"
       "Letter keys act the same with Shift, Ctrl or Alt. A failure rings the bell.\n"
       "\n"
+      "Environment (both opt-in):\n"
+      "  ZIRKOMAT_HIGHLIGHT=reverse|bright  search matches in reverse video, or on a\n"
+      "                                     bright background, instead of blinking\n"
+      "  ZIRKOMAT_MOUSE=wheel               the mouse wheel scrolls three lines a notch\n"
+      "\n"
       "Exit status: 0 ended with Esc or text written; 1 no document, a damaged one,\n"
       "or a failed write; 2 a usage error.\n",
       stdout);
