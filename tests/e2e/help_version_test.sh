@@ -22,7 +22,12 @@ run() {
 for p in "${programs[@]}"; do
   run "$p" --help
   check "$p --help: exit 0" equals "$rc" 0
-  check "$p --help: the usage first" equals "$(head -n 1 <<<"$out")" "usage: $p$([ "$p" = mkdoc ] && echo " encode SOURCE [-o DOCUMENT]")"
+  case $p in
+    mkdoc) usage="usage: mkdoc encode SOURCE [-o DOCUMENT]" ;;
+    addrsetup) usage="usage: addrsetup" ;;
+    *) usage="usage: $p [FILE]" ;;
+  esac
+  check "$p --help: the usage first" equals "$(head -n 1 <<<"$out")" "$usage"
   check "$p --help: nothing on standard error" equals "$err" ""
   run "$p" --version
   check "$p --version" equals "$out" "$p (Zirkomat toolbox) 1.0.0"
