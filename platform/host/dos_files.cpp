@@ -1,6 +1,7 @@
 #include "platform/host/dos_files.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -44,6 +45,15 @@ void DosFiles::Discard(OpenFile& f) {
   CloseHostFile(f.fd);
   ::unlink(f.temp_path.c_str());
   f = OpenFile{};
+  Closed();
+}
+
+void DosFiles::Opened() {
+  if (held_++ == 0) HoldFileSizeSignal(old_mask_);
+}
+
+void DosFiles::Closed() {
+  if (--held_ == 0) ::pthread_sigmask(SIG_SETMASK, &old_mask_, nullptr);
 }
 
 pc::DosResult DosFiles::Create(std::string_view name, uint8_t attribute) {
@@ -85,6 +95,7 @@ pc::DosResult DosFiles::Create(std::string_view name, uint8_t attribute) {
     return DosFailure(DosErrorFromErrno(err));
   }
   files_[handle] = OpenFile{fd, std::move(temp), prefix + leaf, 0};
+  Opened();
   return pc::DosResult::Ok(handle);
 }
 
@@ -139,6 +150,7 @@ pc::DosResult DosFiles::Close(uint16_t handle) {
   if (code == 0 && ::rename(f.temp_path.c_str(), f.path.c_str()) != 0) code = DosErrorFromErrno(errno);
   if (code != 0) ::unlink(f.temp_path.c_str());
   f = OpenFile{};
+  Closed();
   return code == 0 ? pc::DosResult::Ok() : DosFailure(code);
 }
 

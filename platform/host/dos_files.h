@@ -33,6 +33,8 @@
 // kept (its close fails with 39, disk full).
 #pragma once
 
+#include <signal.h>
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -92,6 +94,12 @@ class DosFiles {
   void Discard(OpenFile& f);
 
   std::array<OpenFile, kHandleLimit> files_;  // per handle; fd -1 is free
+  // SIGXFSZ is held back while a file is open, so that a file-size limit
+  // is a failed write (host_file.h); the mask before the first one opened.
+  int held_ = 0;
+  sigset_t old_mask_{};
+  void Opened();
+  void Closed();
 };
 
 }  // namespace host

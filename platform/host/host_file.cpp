@@ -51,16 +51,6 @@ int CreateHostFile(const std::string& path, uint16_t& error) {
 
 size_t WriteHostFile(int fd, const void* data, size_t count, uint16_t& error) {
   error = 0;
-  // A write beyond the file-size limit (ulimit -f) fails with EFBIG and
-  // raises SIGXFSZ, which would end the program: the signal is held back
-  // while writing, and one that the write raised is taken off again.
-  sigset_t xfsz, old_mask, pending;
-  sigemptyset(&xfsz);
-  sigaddset(&xfsz, SIGXFSZ);
-  ::pthread_sigmask(SIG_BLOCK, &xfsz, &old_mask);
-  sigpending(&pending);
-  const bool already_pending = sigismember(&pending, SIGXFSZ) == 1;
-
   const auto* p = static_cast<const uint8_t*>(data);
   size_t done = 0;
   while (done < count) {
@@ -71,15 +61,29 @@ size_t WriteHostFile(int fd, const void* data, size_t count, uint16_t& error) {
     }
     const int err = n < 0 ? errno : 0;
     if (err == EINTR) continue;
-    if (err == EFBIG && !already_pending) {
-      struct timespec zero {};
-      ::sigtimedwait(&xfsz, nullptr, &zero);
-    }
+    if (err == EFBIG) TakeBackFileSizeSignal();
     if (n < 0 && err != ENOSPC && err != EDQUOT) error = DosErrorFromErrno(err);
     break;
   }
-  ::pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
   return done;
+}
+
+void HoldFileSizeSignal(sigset_t& old_mask) {
+  sigset_t xfsz;
+  sigemptyset(&xfsz);
+  sigaddset(&xfsz, SIGXFSZ);
+  ::pthread_sigmask(SIG_BLOCK, &xfsz, &old_mask);
+}
+
+void TakeBackFileSizeSignal() {
+  sigset_t xfsz, pending;
+  sigemptyset(&xfsz);
+  sigaddset(&xfsz, SIGXFSZ);
+  // Pending only where it is held back: the write's own signal.
+  if (sigpending(&pending) == 0 && sigismember(&pending, SIGXFSZ) == 1) {
+    struct timespec zero {};
+    ::sigtimedwait(&xfsz, nullptr, &zero);
+  }
 }
 
 size_t ReadHostFile(int fd, void* data, size_t count, uint16_t& error) {

@@ -3,6 +3,8 @@
 // Shared by DosFiles and the table unit's run time.
 #pragma once
 
+#include <signal.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -21,8 +23,16 @@ int CreateHostFile(const std::string& path, uint16_t& error);
 
 // Writes count bytes; returns how many were written. A write that stops
 // because the disk is full returns the shorter count with error 0, as DOS
-// does; any other host failure sets error.
+// does; any other host failure sets error (EFBIG: see below).
 size_t WriteHostFile(int fd, const void* data, size_t count, uint16_t& error);
+
+// A write beyond the file-size limit (ulimit -f) fails with EFBIG and
+// raises SIGXFSZ, whose default action ends the program. A caller that
+// must live on holds the signal back while it writes (HoldFileSizeSignal,
+// which saves the mask to restore); WriteHostFile then takes the signal
+// its write raised off again, and the write is a failure like any other.
+void HoldFileSizeSignal(sigset_t& old_mask);
+void TakeBackFileSizeSignal();
 
 // Reads up to count bytes, fewer at the end of the file; error as above.
 size_t ReadHostFile(int fd, void* data, size_t count, uint16_t& error);
