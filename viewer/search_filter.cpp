@@ -19,20 +19,12 @@ constexpr std::array<bool, 256> kDecodesOtherwise = [] {
 
 void FoldedMatcher::Set(std::span<const uint8_t> needle) {
   length_ = needle.size() <= kMaxSearchLength ? static_cast<unsigned>(needle.size()) : 0;
-  if (length_ == 0) return;
-  // The automaton: from j matched bytes, a byte that folds to the next one
-  // of the string makes j + 1; any other byte leads where it leads from the
-  // state of the longest proper border of the j matched bytes (x).
-  unsigned x = 0;
+  masks_.fill(0);
+  last_ = length_ == 0 ? 0 : uint64_t{1} << (length_ - 1);
   for (unsigned j = 0; j < length_; ++j) {
     for (int b = 0; b < 256; ++b) {
-      if (Fold(static_cast<uint8_t>(b)) == needle[j]) {
-        next_[j][b] = static_cast<uint8_t>(j + 1);
-      } else {
-        next_[j][b] = j == 0 ? 0 : next_[x][b];
-      }
+      if (Fold(static_cast<uint8_t>(b)) == needle[j]) masks_[b] |= uint64_t{1} << j;
     }
-    if (j > 0) x = next_[x][needle[j]];
   }
 }
 

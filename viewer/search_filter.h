@@ -2,11 +2,13 @@
 // line's bytes, and a quick test that a line cannot hold a match, so that
 // the search decodes only the lines that may.
 //
-// The matcher is the Knuth-Morris-Pratt automaton of the search string over
+// The matcher is the shift-and automaton (bitap) of the search string over
 // folded bytes (letters a to z compared as A to Z, no other byte folded),
-// built once per search: one table step per byte, whatever the string and
-// the text, and the first match it reports is the first the step-by-step
-// comparison at every position finds.
+// built once per search: bit j of its state says that the string's first
+// j + 1 bytes end at the byte just read. One step per byte, whatever the
+// string and the text, and the first match it reports is the first the
+// comparison at every position finds. The string has at most 59 bytes, so
+// the state fits one 64-bit word.
 //
 // The filter: every byte a line decodes to stands in its stored bytes, as
 // itself or as a run's repeated byte, except the blanks a TAB becomes. So a
@@ -51,20 +53,21 @@ class FoldedMatcher {
   // bytes, or -1.
   int Find(std::span<const uint8_t> bytes) const {
     if (length_ == 0) return -1;
-    unsigned state = 0;
+    uint64_t state = 0;
     for (size_t i = 0; i < bytes.size(); ++i) {
-      state = next_[state][bytes[i]];
-      if (state == length_) return static_cast<int>(i + 1 - length_);
+      state = ((state << 1) | 1) & masks_[bytes[i]];
+      if (state & last_) return static_cast<int>(i + 1 - length_);
     }
     return -1;
   }
 
  private:
-  // next_[j][b]: how many bytes of the search string stand matched after
-  // byte b, when j stood matched before it.
-  std::array<std::array<uint8_t, 256>, kMaxSearchLength> next_{};
+  // masks_[b]: bit j set where byte b folds to byte j of the string.
+  std::array<uint64_t, 256> masks_{};
+  uint64_t last_ = 0;  // the bit of the string's last byte
   unsigned length_ = 0;
 };
+static_assert(kMaxSearchLength <= 64);
 
 class LineFilter {
  public:

@@ -1,4 +1,5 @@
-"""What each program shows: the rows a step must bring to the screen."""
+"""What each program shows: the rows a step must bring to the screen, on a
+screen of any size."""
 
 import os
 import re
@@ -9,11 +10,20 @@ KEY_PGDN = b"\x1b[6~"
 KEY_END = b"\x1b[F"
 
 
+class Prefix(str):
+    """An expected row of a text wider than the screen: the row shows at
+    least these characters from its start (a program may mark the cut in
+    the last column)."""
+
+
 def rows_match(screen, expected):
     for row, want in expected:
         got = screen.text(row)
         if isinstance(want, re.Pattern):
             if not want.search(got):
+                return False
+        elif isinstance(want, Prefix):
+            if not got.startswith(want):
                 return False
         elif got != want:
             return False
@@ -24,31 +34,51 @@ class Text:
     def __init__(self, name, path, lines):
         self.name, self.path, self.lines = name, path, lines
         self.file = os.path.basename(path)
-        self.shown = [l[:COLS].rstrip() for l in lines]
+        self.width = max((len(l) for l in lines), default=0)
 
     @property
     def n(self):
         return len(self.lines)
 
-    def line(self, number, past_end=""):
-        return self.shown[number - 1] if 1 <= number <= self.n else past_end
+    def line(self, number, past_end="", cols=COLS):
+        if not 1 <= number <= self.n:
+            return past_end
+        text = self.lines[number - 1]
+        if len(text) > cols - 1:
+            return Prefix(text[:cols - 1].rstrip())
+        return text.rstrip()
 
 
-class Ours:
-    """The viewer: a title row, 23 text rows, the status row with "Zle"."""
+class Program:
+    """A program on a screen of rows x cols; text_rows is how many rows of
+    text it shows there."""
+    quit_key = b"q"
+
+    def __init__(self, rows=ROWS, cols=COLS):
+        self.rows, self.cols = rows, cols
+
+    def pgdn_many(self, text, k):
+        """k PgDn in one write, from the top."""
+        return KEY_PGDN * k, self.pgdn(text, k)[1]
+
+
+class Ours(Program):
+    """The viewer: a title row, the text rows, the status row with "Zle"."""
     name = "ours"
     quit_key = b"\x1b"
-    rows = 23
 
-    def __init__(self, programs):
+    def __init__(self, programs, name="ours", rows=ROWS, cols=COLS):
+        super().__init__(rows, cols)
         self.programs = programs  # text name -> program path
+        self.name = name
+        self.text_rows = rows - 2
 
     def argv(self, text):
         return [self.programs[text.name]]
 
     def screen(self, text, top):
-        exp = [(1 + i, text.line(top + i)) for i in range(self.rows)]
-        exp.append((ROWS - 1, re.compile(r"Zle:?0*%d\s*$" % top)))
+        exp = [(1 + i, text.line(top + i, "", self.cols)) for i in range(self.text_rows)]
+        exp.append((self.rows - 1, re.compile(r"Zle:?0*%d\s*$" % top)))
         return exp
 
     def start(self, text):
@@ -56,72 +86,92 @@ class Ours:
 
     def pgdn(self, text, k):
         """The k-th PgDn from the top: one page is the text rows less one."""
-        return KEY_PGDN, self.screen(text, 1 + k * (self.rows - 1))
+        return KEY_PGDN, self.screen(text, 1 + k * (self.text_rows - 1))
 
     def end(self, text):
-        return KEY_END, self.screen(text, max(1, text.n - self.rows + 1))
+        return KEY_END, self.screen(text, max(1, text.n - self.text_rows + 1))
 
     def search(self, text, word):
         # The found line stands on the fifth text row.
-        keys = [(b"s", [(ROWS - 1, re.compile(r"^Suche : "))]),
-                (word.encode(), [(ROWS - 1, re.compile(r"^Suche : " + re.escape(word)))])]
+        keys = [(b"s", [(self.rows - 1, re.compile(r"^Suche : "))]),
+                (word.encode(), [(self.rows - 1, re.compile(r"^Suche : " + re.escape(word)))])]
         return keys, b"\r", self.screen(text, text.n - 4)
 
+    def search_fails(self, text, word):
+        # The bell, and the screen as before the prompt.
+        keys, enter, _ = self.search(text, word)
+        return keys, enter, self.screen(text, 1)
 
-class Less:
-    """less with its defaults: 24 text rows and the prompt row."""
+
+class Less(Program):
+    """less with its defaults: the text rows and the prompt row; long lines
+    chopped (-S) on a text wider than the screen."""
     name = "less"
-    quit_key = b"q"
-    rows = 24
+
+    def __init__(self, rows=ROWS, cols=COLS):
+        super().__init__(rows, cols)
+        self.text_rows = rows - 1
 
     def argv(self, text):
-        return ["less", text.file]
+        return ["less"] + (["-S"] if text.width > self.cols else []) + [text.file]
 
     def screen(self, text, top, prompt):
-        exp = [(i, text.line(top + i, "~")) for i in range(self.rows)]
-        exp.append((ROWS - 1, prompt))
+        exp = [(i, text.line(top + i, "~", self.cols)) for i in range(self.text_rows)]
+        exp.append((self.rows - 1, prompt))
         return exp
 
     def start(self, text):
         return self.screen(text, 1, text.file)
 
     def pgdn(self, text, k):
-        return KEY_PGDN, self.screen(text, 1 + k * self.rows, ":")
+        return KEY_PGDN, self.screen(text, 1 + k * self.text_rows, ":")
 
     def end(self, text):
-        return b"G", self.screen(text, max(1, text.n - self.rows + 1), "(END)")
+        return b"G", self.screen(text, max(1, text.n - self.text_rows + 1), "(END)")
 
     def search(self, text, word):
-        keys = [(b"/" + word.encode(), [(ROWS - 1, "/" + word)])]
+        keys = [(b"/" + word.encode(), [(self.rows - 1, "/" + word)])]
         # The found line goes to the top row, "~" below the end.
         return keys, b"\r", self.screen(text, text.n, "(END)")
 
+    def search_fails(self, text, word):
+        keys, enter, _ = self.search(text, word)
+        exp = self.screen(text, 1, "")[:-1] + [(self.rows - 1, re.compile(r"^Pattern not found"))]
+        return keys, enter, exp
 
-class Most:
-    """most: 23 text rows, its status row and a message row."""
+
+class Most(Program):
+    """most: the text rows, its status row and a message row."""
     name = "most"
-    quit_key = b"q"
-    rows = 23
+
+    def __init__(self, rows=ROWS, cols=COLS):
+        super().__init__(rows, cols)
+        self.text_rows = rows - 2
 
     def argv(self, text):
         return ["most", text.file]
 
     def screen(self, text, top):
-        exp = [(i, text.line(top + i)) for i in range(self.rows)]
-        exp.append((ROWS - 2, re.compile(r"^-- MOST: %s\s.*\(%d,1\)" % (re.escape(text.file), top))))
+        exp = [(i, text.line(top + i, "", self.cols)) for i in range(self.text_rows)]
+        exp.append((self.rows - 2, re.compile(r"^-- MOST: %s\s.*\(%d,1\)" % (re.escape(text.file), top))))
         return exp
 
     def start(self, text):
         return self.screen(text, 1)
 
     def pgdn(self, text, k):
-        return KEY_PGDN, self.screen(text, 1 + k * self.rows)
+        return KEY_PGDN, self.screen(text, 1 + k * self.text_rows)
 
     def end(self, text):
-        return b"B", self.screen(text, max(1, text.n - self.rows + 2))
+        return b"B", self.screen(text, max(1, text.n - self.text_rows + 2))
 
     def search(self, text, word):
-        keys = [(b"/", [(ROWS - 1, re.compile(r"^Search:"))]),
-                (word.encode(), [(ROWS - 1, re.compile(r"^Search: " + re.escape(word)))])]
+        keys = [(b"/", [(self.rows - 1, re.compile(r"^Search:"))]),
+                (word.encode(), [(self.rows - 1, re.compile(r"^Search: " + re.escape(word)))])]
         # A line near the end: most shows the last screenful, as B does.
-        return keys, b"\r", self.screen(text, max(1, text.n - self.rows + 2))
+        return keys, b"\r", self.screen(text, max(1, text.n - self.text_rows + 2))
+
+    def search_fails(self, text, word):
+        keys, enter, _ = self.search(text, word)
+        exp = self.screen(text, 1) + [(self.rows - 1, re.compile(r"^Search failed"))]
+        return keys, enter, exp

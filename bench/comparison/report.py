@@ -5,8 +5,7 @@ import statistics
 import subprocess
 
 from .screen import COLS, ROWS
-from .session import PGDN_PRESSES
-from .texts import BIG_WIDTH, SEARCH_WORD
+from .texts import BIG_WIDTH
 
 
 def cpu_model():
@@ -59,142 +58,147 @@ def ratio_cell(rs):
 
 
 class Results:
-    """What a comparison run measured, for the report."""
+    """What a comparison run measured, for the report: per program and
+    case, one dict of figures per round."""
 
     def __init__(self, names, texts, have_most):
         self.names = names            # the programs' names, ours first
-        self.texts = texts            # [small, big]
+        self.texts = texts            # smallest to largest
         self.have_most = have_most
         self.nav = {(n, t.name): [] for n in names for t in texts}
-        self.searches = {n: [] for n in names}
-        self.greps = []               # (seconds, count printed)
+        self.bursts = {n: [] for n in names}
+        self.searches = {}            # (name, search key) -> rounds
+        self.greps = {}               # search key -> (seconds, count printed) per round
+        self.heads = {t.name: [] for t in texts}
         self.floors = []              # seconds to spawn printf
         self.unclean = []
         self.findings = []
 
+    def search(self, name, key):
+        return self.searches.setdefault((name, key), [])
 
-def table(res):
-    """The table rows: figure, text, each program's median, the ratios,
-    the target and the verdict."""
+
+HEADER = ["figure", "case", "ours", "ours re-read", "less", "most", "ours/less per round (min / median / max)",
+          "target", "verdict"]
+
+
+def table(res, run):
+    """The table rows: figure, case, each program's median, the ratios of
+    ours (freshly built) per round, the target and the verdict."""
     names, have_most = res.names, res.have_most
-    small, big = res.texts
-
-    def series(prog, text, key):
-        return [r[key] for r in res.nav[(prog, text.name)]]
-
-    def sseries(prog, key):
-        return [r[key] for r in res.searches[prog]]
-
     rows = []
 
-    def verdict(ok):
-        return "met" if ok else "**missed**"
+    def verdict(rs, limit):
+        if limit is None:
+            return "–"
+        if not rs:
+            return "n/a"
+        return "met" if statistics.median(rs) <= limit else "**missed** (%.2fx)" % statistics.median(rs)
 
-    def add(figure, text_name, key_series, fmt, target_ratio, target_text, against="less"):
-        vals = {n: key_series(n) for n in names}
-        rs = ratios(vals["ours"], vals[against])
-        cells = [fmt(med(vals[n])) if med(vals[n]) is not None else "–" for n in names]
-        if not have_most:
-            cells.append("not installed")
-        m = statistics.median(rs) if rs else None
-        ok = m is not None and m <= target_ratio
-        rows.append([figure, text_name] + cells +
-                    [ratio_cell(rs), target_text, verdict(ok) if target_ratio != float("inf") else "–"])
+    def cells(series, fmt):
+        out = []
+        for n in ("ours", "ours re-read", "less", "most"):
+            if n not in names:
+                out.append("not installed" if n == "most" else "–")
+            else:
+                out.append(fmt(med(series(n))))
+        return out
 
-    for t in res.texts:
-        add("start-up to the first full screen", t.name, lambda n: series(n, t, "start"), ms, 0.9, "≤ 0.9x less")
-    for t in res.texts:
-        add("start-up to the text rows (status or prompt row not yet)", t.name,
-            lambda n: series(n, t, "start_text"), ms, float("inf"), "(for information)")
-    for t in res.texts:
-        add("PgDn: time to the new screen (median of %d presses)" % PGDN_PRESSES, t.name,
-            lambda n: series(n, t, "pgdn"), ms, 1.0, "≤ 1.0x less")
-        add("PgDn: bytes to the terminal (mean per press)", t.name, lambda n: series(n, t, "pgdn_bytes"),
-            lambda v: "%.0f B" % v, 1.0, "≤ less's bytes")
-    for t in res.texts:
-        add("End: time to the last screen", t.name, lambda n: series(n, t, "end"), ms, 1.0, "≤ 1.0x less")
-    for t in res.texts:
-        add("End: bytes to the terminal", t.name, lambda n: series(n, t, "end_bytes"),
-            lambda v: "%.0f B" % v, float("inf"), "(for information)")
-    # Search: against most and against grep -c.
-    s_ours = sseries("ours", "search")
-    grep_t = [g[0] for g in res.greps]
-    cells = [ms(med(sseries(n, "search"))) for n in names] + ([] if have_most else ["not installed"])
-    rs_less = ratios(s_ours, sseries("less", "search"))
-    if have_most:
-        rs_most = ratios(s_ours, sseries("most", "search"))
-        m = statistics.median(rs_most) if rs_most else float("inf")
-        rows.append(["search from the top, word on the last line", big.name] + cells +
-                    ["vs most: " + ratio_cell(rs_most) + "; vs less: " + ratio_cell(rs_less),
-                     "≤ most's time", verdict(m <= 1.0)])
-    else:
-        rows.append(["search from the top, word on the last line", big.name] + cells +
-                    ["vs less: " + ratio_cell(rs_less), "≤ most's time", "n/a (most: not installed)"])
-    rs_grep = ratios(s_ours, grep_t)
-    rows.append(["search: ours against `grep -c %s FILE` (grep %s)" % (SEARCH_WORD, ms(med(grep_t))), big.name,
-                 ms(med(s_ours)), "–", "–",
-                 "ours/grep: " + ratio_cell(rs_grep), "≤ 1.5x grep -c", verdict(median_at_most(rs_grep, 1.5))])
-    rows.append(["search: bytes to the terminal", big.name] +
-                ["%.0f B" % med(sseries(n, "search_bytes")) for n in names] + ([] if have_most else ["not installed"]) +
-                [ratio_cell(ratios(sseries("ours", "search_bytes"), sseries("less", "search_bytes"))),
-                 "(for information)", "–"])
-    for t in res.texts:
-        add("peak memory (VmHWM) after start-up, PgDn, End", t.name, lambda n: series(n, t, "mem"), kib, 1.0,
-            "≤ 1.0x less")
-    for t in res.texts:
-        add("private memory (RssAnon) at quit, after End", t.name, lambda n: series(n, t, "anon"), kib,
-            float("inf"), "(for information)")
-    vals = {n: sseries(n, "search_mem") for n in names}
-    rs = ratios(vals["ours"], vals["less"])
-    rows.append(["peak memory (VmHWM) after the search", big.name] +
-                [kib(med(vals[n])) for n in names] + ([] if have_most else ["not installed"]) +
-                [ratio_cell(rs), "≤ 1.0x less", verdict(median_at_most(rs, 1.0))])
+    def add(figure, case, series, fmt, against, limit, target, ours="ours"):
+        rs = ratios(series(ours), series(against)) if against in names else []
+        label = "" if against == "less" else "vs %s: " % against
+        rows.append([figure, case] + cells(series, fmt) + [label + ratio_cell(rs), target, verdict(rs, limit)])
+
+    def nav(case, key):
+        return lambda n: [r[key] for r in res.nav.get((n, case), [])]
+
+    def count(v):
+        return "–" if v is None else "%.0f B" % v
+
+    cases = [t.name for t in res.texts]
+    for c in cases:
+        add("start-up to the first full screen", c, nav(c, "start"), ms, "less", 0.8, "≤ 0.8x less")
+    for c in cases:
+        heads = [h for h in res.heads.get(c, []) if h is not None]
+        rs = ratios(nav(c, "start")("ours"), res.heads.get(c, []))
+        rows.append(["start-up against `head -n 24` (head: %s)" % ms(med(heads)), c,
+                     ms(med(nav(c, "start")("ours"))), "–", "–", "–", "ours/head: " + ratio_cell(rs),
+                     "≤ 1.1x head", verdict(rs, 1.1)])
+    for c in cases + [run.wide_case]:
+        add("PgDn: time to the new screen (median of the presses)", c, nav(c, "pgdn"), ms, "less", 0.9,
+            "≤ 0.9x less")
+    for c in cases + [run.wide_case]:
+        add("PgDn: bytes to the terminal (mean per press)", c, nav(c, "pgdn_bytes"), count, "less", 1.0,
+            "≤ less's bytes")
+    burst = lambda key: (lambda n: [r[key] for r in res.bursts.get(n, [])])
+    big = run.big.name
+    add("%d PgDn in one write: time to the last screen" % run.burst, big, burst("burst"), ms, "less", None,
+        "(for information)")
+    add("%d PgDn in one write: bytes to the terminal" % run.burst, big, burst("burst_bytes"), count, "most", 1.0,
+        "≤ most's bytes")
+    for c in cases:
+        add("End: time to the last screen", c, nav(c, "end"), ms, "less", None, "no worse than before")
+    for key, what, word, _ in run.searches:
+        series = lambda n, key=key: [r["search"] for r in res.search(n, key)]
+        add("search: %s (\"%s\")" % (what, word), big, series, ms, "most", 0.5, "≤ 0.5x most")
+        greps = [g[0] for g in res.greps.get(key, [])]
+        rs = ratios(series("ours"), greps)
+        rows.append(["search against `grep -c` for the same string (grep: %s)" % ms(med(greps)), big,
+                     ms(med(series("ours"))), ms(med(series("ours re-read"))), "–", "–",
+                     "ours/grep: " + ratio_cell(rs), "≤ 1.5x grep -c", verdict(rs, 1.5)])
+    for c in cases:
+        add("peak memory (VmHWM) after start-up, PgDn, End", c, nav(c, "mem"), kib, "less", 0.9, "≤ 0.9x less")
+        add("peak memory (VmHWM), the program re-read", c, nav(c, "mem"), kib, "less", 0.9, "≤ 0.9x less",
+            ours="ours re-read")
+    for c in cases:
+        add("private memory (RssAnon) at quit, after End", c, nav(c, "anon"), kib, "less", None,
+            "(for information)")
+    vals = lambda n: [r["search_mem"] for r in res.search(n, "rare")]
+    add("peak memory (VmHWM) after the search", big, vals, kib, "less", 0.9, "≤ 0.9x less")
     return rows
 
 
 def render(res, run):
-    """The whole report as lines; run holds how the comparison ran: runs,
-    elapsed, load_before, load_after, small_source, programs, per_run."""
+    """The whole report as lines; run holds how the comparison ran."""
     names, have_most = res.names, res.have_most
-    small, big = res.texts
-
-    def series(prog, text, key):
-        return [r[key] for r in res.nav[(prog, text.name)]]
-
-    header = ["figure", "text", "ours", "less", "most", "ours/less per run (min / median / max)",
-              "target", "verdict"]
     out = []
-    out.append("Whole-program comparison, %dx%d pseudo-terminal, TERM=xterm-256color, LANG=C.UTF-8" % (COLS, ROWS))
-    out.append("runs: %d of each program, interleaved (ours, less%s, ours, ...), after one warm-up round; "
-               "medians; %.0f s in all" % (run.runs, ", most" if have_most else "", run.elapsed))
+    out.append("Whole-program comparison in a pseudo-terminal, %dx%d unless the case says otherwise, "
+               "TERM=xterm-256color, LANG=C.UTF-8" % (COLS, ROWS))
+    out.append("method: %d rounds after one warm-up round; each round runs every case with every program in turn "
+               "(ours, ours re-read, less%s, then the next case), so the programs meet the same machine state; "
+               "a figure is the median over the rounds, a ratio the median of the per-round ratios (min / "
+               "median / max shown); %.0f s in all" % (run.runs, ", most" if have_most else "", run.elapsed))
     out.append("machine: %d CPUs, %s; 1-minute load average %.2f before, %.2f after (a busy machine "
                "spreads the figures)" % (os.cpu_count() or 0, cpu_model(), run.load_before, run.load_after))
-    out.append("less: %s, run as `less FILE` with LESS, LESSOPEN, LESSCLOSE unset and LESSHISTFILE=- "
-               "(its defaults: alternate screen, keypad mode, prompt with the file name)" % version_of(["less", "--version"]))
+    out.append("less: %s, run as `less FILE` (`less -S FILE` on a text wider than the screen) with LESS, "
+               "LESSOPEN, LESSCLOSE unset and LESSHISTFILE=-" % version_of(["less", "--version"]))
     out.append("most: %s" % (version_of(["most", "--version"]) if have_most else "not installed"))
-    out.append("texts: {} ({:,} bytes): {}; {} ({:,} bytes): generated German-like lines of at most {} "
-               "characters, the word \"{}\" only on the last line".format(
-                   small.name, os.path.getsize(small.path), run.small_source,
-                   big.name, os.path.getsize(big.path), BIG_WIDTH, SEARCH_WORD))
-    out.append("ours: programs made with `mkdoc build` from the same texts ({:,} and {:,} bytes)".format(
-        os.path.getsize(run.programs[small.name]), os.path.getsize(run.programs[big.name])))
+    sizes = ", ".join("{} ({:,} bytes)".format(t.name, os.path.getsize(t.path)) for t in res.texts)
+    out.append("texts: %s; %s, the others generated German-like lines (the 65,535-line text of at most %d "
+               "characters), the searched strings only on the last line" % (sizes, run.small_source, BIG_WIDTH))
+    out.append("ours: programs made with `mkdoc build` from the same texts; \"ours\" runs the program as "
+               "mkdoc wrote it (in the page cache as written), \"ours re-read\" a copy flushed and dropped "
+               "from the page cache before the warm-up, so it is read back from the disk")
     out.append("")
-    out.append("| " + " | ".join(header) + " |")
-    out.append("|" + "---|" * len(header))
-    for r in table(res):
+    out.append("| " + " | ".join(HEADER) + " |")
+    out.append("|" + "---|" * len(HEADER))
+    for r in table(res, run):
         out.append("| " + " | ".join(r) + " |")
     out.append("")
+    first, last = res.texts[0], res.texts[-1]
     for name in names:
-        a = med(series(name, small, "start"))
-        b = med(series(name, big, "start"))
-        out.append("start-up growth from %s to %s: %s %.2fx (%s -> %s)" % (
-            small.name, big.name, name, b / a, ms(a), ms(b)))
+        a = med([r["start"] for r in res.nav[(name, first.name)]])
+        b = med([r["start"] for r in res.nav[(name, last.name)]])
+        if a and b:
+            out.append("start-up growth from %s to %s: %s %.2fx (%s -> %s)" % (
+                first.name, last.name, name, b / a, ms(a), ms(b)))
     out.append("harness floor: spawning `printf ready` until its output shows takes %s (in every start-up "
                "figure); a key's way through the pseudo-terminal and back is in every key figure" % ms(med(res.floors)))
     findings = list(res.findings)
-    grep_counts = sorted(set(g[1] for g in res.greps))
-    if grep_counts != ["1"]:
-        findings.append("grep -c counted %s lines with the search word, not 1" % grep_counts)
+    for key, _, word, fails in run.searches:
+        counts = sorted(set(g[1] for g in res.greps.get(key, [])))
+        if counts != (["0"] if fails else ["1"]):
+            findings.append("grep -c counted %s lines with \"%s\", not %s" % (counts, word, "0" if fails else "1"))
     for f in findings:
         out.append("finding: " + f)
     if res.unclean:
@@ -203,13 +207,10 @@ def render(res, run):
         out.append("every run ended cleanly on its quit key (Esc for ours, q for less and most), exit code 0")
     if run.per_run:
         out.append("")
-        out.append("per run (ms; bytes):")
-        for t in res.texts:
-            for n in names:
-                for key in ("start", "pgdn", "end"):
-                    out.append("  %s %s %s: %s" % (n, t.name, key, " ".join("%.2f" % (v * 1000) for v in series(n, t, key))))
-                out.append("  %s %s pgdn_bytes: %s" % (n, t.name, " ".join(str(v) for v in series(n, t, "pgdn_bytes"))))
-        for n in names:
-            out.append("  %s search: %s" % (n, " ".join("%.2f" % (r["search"] * 1000) for r in res.searches[n])))
-        out.append("  grep -c: %s" % " ".join("%.2f" % (v * 1000) for v in [g[0] for g in res.greps]))
+        out.append("per round (ms; bytes):")
+        for (n, case), rounds in sorted(res.nav.items()):
+            for key in ("start", "pgdn", "end"):
+                out.append("  %s %s %s: %s" % (n, case, key, " ".join("%.2f" % (r[key] * 1000) for r in rounds)))
+        for (n, key), rounds in sorted(res.searches.items()):
+            out.append("  %s search %s: %s" % (n, key, " ".join("%.2f" % (r["search"] * 1000) for r in rounds)))
     return out

@@ -23,10 +23,10 @@ class StepTimeout(Exception):
 
 
 class Session:
-    def __init__(self, argv, cwd, env):
-        self.screen = Screen()
+    def __init__(self, argv, cwd, env, rows=ROWS, cols=COLS):
+        self.screen = Screen(rows, cols)
         master, slave = os.openpty()   # both close on exec
-        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLS, 0, 0))
+        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", rows, cols, 0, 0))
         if os.getcwd() != cwd:
             os.chdir(cwd)
         # posix_spawn (a vfork) rather than fork: the harness's own start-up
@@ -146,9 +146,15 @@ def child_env():
     return env
 
 
+def pgdn_presses(prog, text):
+    """PgDn presses from the top that stay inside the text for every
+    program: at most PGDN_PRESSES."""
+    return max(1, min(PGDN_PRESSES, (text.n - 2 * prog.rows) // prog.rows))
+
+
 def nav_session(prog, text, cwd, env):
     """Start-up, PgDn, End, then the peak memory before quitting."""
-    s = Session(prog.argv(text), cwd, env)
+    s = Session(prog.argv(text), cwd, env, prog.rows, prog.cols)
     try:
         r = {}
         first = prog.start(text)
@@ -158,7 +164,7 @@ def nav_session(prog, text, cwd, env):
                                                early=lambda sc: rows_match(sc, text_rows))
         r["start_text"] = s.early
         times, sizes = [], []
-        for k in range(1, PGDN_PRESSES + 1):
+        for k in range(1, pgdn_presses(prog, text) + 1):
             key, exp = prog.pgdn(text, k)
             t, size = s.until(lambda sc: rows_match(sc, exp), s.send(key),
                               "%s PgDn %d on %s" % (prog.name, k, text.name))
@@ -178,12 +184,29 @@ def nav_session(prog, text, cwd, env):
     return r
 
 
-def search_session(prog, text, cwd, env):
-    s = Session(prog.argv(text), cwd, env)
+def burst_session(prog, text, cwd, env, presses):
+    """PgDn pressed `presses` times in one write, from the top: the time to
+    the screen of the last press, and the bytes until the output rests."""
+    s = Session(prog.argv(text), cwd, env, prog.rows, prog.cols)
     try:
         r = {}
         s.until(lambda sc: rows_match(sc, prog.start(text)), s.t_spawn, "%s start-up" % prog.name)
-        keys, enter, exp = prog.search(text, SEARCH_WORD)
+        keys, exp = prog.pgdn_many(text, presses)
+        r["burst"], r["burst_bytes"] = s.until(lambda sc: rows_match(sc, exp), s.send(keys),
+                                               "%s %d PgDn in one write on %s" % (prog.name, presses, text.name))
+    except BaseException:
+        s.kill()
+        raise
+    r["clean_exit"] = s.quit(prog.quit_key)
+    return r
+
+
+def search_session(prog, text, cwd, env, word=SEARCH_WORD, fails=False):
+    s = Session(prog.argv(text), cwd, env, prog.rows, prog.cols)
+    try:
+        r = {}
+        s.until(lambda sc: rows_match(sc, prog.start(text)), s.t_spawn, "%s start-up" % prog.name)
+        keys, enter, exp = prog.search_fails(text, word) if fails else prog.search(text, word)
         for key, shown in keys:
             s.until(lambda sc: rows_match(sc, shown), s.send(key), "%s search prompt" % prog.name)
         r["search"], r["search_bytes"] = s.until(lambda sc: rows_match(sc, exp), s.send(enter),
@@ -205,11 +228,31 @@ def spawn_floor(cwd, env):
     return spawn
 
 
-def grep_time(path, env):
+def head_time(text, cwd, env):
+    """`head -n 24 FILE` on the pseudo-terminal, from spawning it until its
+    last output (the first 24 lines) has come."""
+    s = Session(["head", "-n", "24", text.file], cwd, env)
+    last = None
+    while True:
+        ready, _, _ = select.select([s.fd], [], [], STEP_TIMEOUT_S)
+        if not ready:
+            break
+        try:
+            data = os.read(s.fd, 65536)
+        except OSError:
+            data = b""
+        if not data:
+            break
+        last = time.perf_counter()
+    s.quit(b"")
+    return None if last is None else last - s.t_spawn
+
+
+def grep_time(path, env, word=SEARCH_WORD):
     """`grep -c WORD FILE`, spawned as the viewers are, until it has ended."""
     rfd, wfd = os.pipe()
     t0 = time.perf_counter()
-    pid = os.posix_spawnp("grep", ["grep", "-c", SEARCH_WORD, path], env,
+    pid = os.posix_spawnp("grep", ["grep", "-c", word, path], env,
                           file_actions=[(os.POSIX_SPAWN_DUP2, wfd, 1)])
     os.close(wfd)
     out = b""

@@ -3,12 +3,19 @@
 import os
 import random
 import re
+import shutil
 import subprocess
 
 SEARCH_WORD = "Schlussvermerk"
+# 59 characters, all of them common in the texts: the longest search string
+# the viewer takes, on the last line only.
+COMMON_PHRASE = "die Datei mit der Zeile und das Programm auf dem Fenster im"
+# Common bytes that stand nowhere in this order: a search that fails.
+COMMON_MISSING = "seit nie rein"
 SMALL_LINES = 1700
 BIG_LINES = 65535
 BIG_WIDTH = 55
+HUGE_BYTES = 68 << 20   # the largest text: 65,535 lines of about 1,090 characters
 
 WORDS = ("der die das und ist nicht ein eine mit für auf dem den des von zu im "
          "Sie es werden kann Programm Datei Zeile Seite Taste Fenster Suche "
@@ -43,10 +50,17 @@ def small_lines(repo):
     return lines, "documents/manual.txt (document lines, markup removed)"
 
 
-def big_lines(count):
-    lines = german_lines(count - 1, BIG_WIDTH, 1)
-    lines.append("Ende des Textes mit dem %s hier" % SEARCH_WORD)
+def big_lines(count, width=BIG_WIDTH, seed=1):
+    """Generated lines; the last one holds the search word and the common
+    phrase, which stand nowhere else."""
+    lines = german_lines(count - 1, width, seed)
+    lines.append("%s %s" % (COMMON_PHRASE, SEARCH_WORD))
     return lines
+
+
+def huge_lines():
+    """65,535 lines (the most a document holds) that make about 68 MB."""
+    return big_lines(BIG_LINES, HUGE_BYTES // BIG_LINES - 1, 3)
 
 
 def write_text(path, lines):
@@ -57,3 +71,17 @@ def write_text(path, lines):
 def mkdoc_build(mkdoc, source, program):
     r = subprocess.run([mkdoc, "build", source, "-o", program], capture_output=True, text=True)
     return r.returncode == 0, (r.stderr or r.stdout).strip()
+
+
+def reread_copy(program, copy):
+    """A copy of a program that is read back from the disk: written, flushed
+    and dropped from the page cache, so the first run reads it as any
+    program file is read, not as the page cache holds a file just written."""
+    shutil.copyfile(program, copy)
+    shutil.copymode(program, copy)
+    fd = os.open(copy, os.O_RDONLY)
+    try:
+        os.fsync(fd)
+        os.posix_fadvise(fd, 0, 0, os.POSIX_FADV_DONTNEED)
+    finally:
+        os.close(fd)
