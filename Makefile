@@ -37,11 +37,15 @@ build:
 run: build
 	./$(BUILD)/manual
 
+# The last lines make test prints: the summary of each test run.
 test: test-main test-asan
+	@echo "make test: all tests passed"
+	@echo "  unit, end-to-end, man page, package and DOS tests: $$(grep -h 'tests passed' $(BUILD)/ctest.log | tail -n 1)"
+	@echo "  unit tests under AddressSanitizer and UBSan: $$(grep -h 'tests passed' $(ASAN_BUILD)/ctest.log | tail -n 1)"
 
 test-main: build dos dos-emulator
 	@$(call HAVE_UNIT_TESTS,$(BUILD)) || { echo "$(NEED_GTEST)"; exit 1; }
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --output-log ctest.log
 
 # The DOS programs: their own CMake project over the same sources, with the
 # host's mkexe to write the EXE header.
@@ -75,7 +79,7 @@ test-asan:
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  ctest --output-on-failure -j $(JOBS) -E '^(e2e|package|dos)_'
+	  ctest --output-on-failure -j $(JOBS) -E '^(e2e|package|dos)_' --output-log ctest.log
 
 bench: build
 	@$(call HAVE_BENCHMARKS,$(BUILD)) || { echo "$(NEED_BENCHMARK)"; exit 1; }
