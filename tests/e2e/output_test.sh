@@ -158,6 +158,28 @@ check "D without a spooler: Esc ends with 0" equals "$(e2e_wait_exit)" 0
 check "D without a spooler: modes restored" e2e_stty_same
 e2e_cleanup
 
+# ---- a document whose write-out name is no DOS 8.3 name, attached with
+# --force: T refuses it with the bell and writes nothing (a document named
+# .bashrc, started in the home folder, must not replace the shell's
+# start-up file)
+"$mkdoc" extract "$manual" -o "$tmp/manual.bin" || echo "FAILED: mkdoc extract"
+for name in .bashrc "A B"; do
+  cp "$tmp/manual.bin" "$tmp/named.bin"
+  head -c 13 /dev/zero | dd of="$tmp/named.bin" bs=1 seek=84 conv=notrunc status=none
+  printf '%s' "$name" | dd of="$tmp/named.bin" bs=1 seek=84 conv=notrunc status=none
+  "$mkdoc" attach "$tmp/named.bin" -o "$tmp/named" --viewer "$BUILD_DIR/viewer" --force 2>/dev/null
+  check "T with the name \"$name\": the program starts" e2e_start named "$tmp/named" || continue
+  work=$(e2e_workdir)
+  e2e_wait_for "Zle:0001" >/dev/null
+  e2e_keys T PgDn
+  check "T with the name \"$name\": the screen back" e2e_wait_for "Zle:0023"
+  check "T with the name \"$name\": the bell" equals "$(e2e_bell)" 1
+  check "T with the name \"$name\": no file written" equals "$(ls -A "$work")" ""
+  e2e_keys Escape
+  check "T with the name \"$name\": Esc ends with 0" equals "$(e2e_wait_exit)" 0
+  e2e_cleanup
+done
+
 # ---- M
 # The menu program: notes the modes it got, asks a question, clears the
 # screen, leaves the cursor elsewhere and ends with a code of its own.
