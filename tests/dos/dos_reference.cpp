@@ -1,6 +1,7 @@
-// dos_reference DOCUMENT SCRIPT KEYS SCREENS FILES: the reference for a run
-// of a DOS viewer in dosbox. Runs the viewer with DOCUMENT (document bytes)
-// on the simulated PC (25 x 80, colour) with the keys of SCRIPT, writes
+// dos_reference DOCUMENT SCRIPT KEYS SCREENS FILES [ROWS]: the reference for
+// a run of a DOS viewer in dosbox. Runs the viewer with DOCUMENT (document
+// bytes) on the simulated PC (ROWS x 80, colour; 25 rows unless given)
+// with the keys of SCRIPT, writes
 // the keys as KEYDRIVE reads them to KEYS, the screens the simulated PC
 // shows at each key wait outside line input and at the end to SCREENS
 // (screen_record.h), and copies the files the viewer wrote into the
@@ -13,6 +14,7 @@
 // character for itself.
 // Exit codes: 0 done, 1 a failure, 2 a usage error.
 #include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -107,8 +109,9 @@ void Record(Bytes& out, const pc::Machine& m, uint8_t kind, uint8_t a = 0, uint8
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 6) {
-    std::fprintf(stderr, "usage: dos_reference DOCUMENT SCRIPT KEYS SCREENS FILES\n");
+  const int rows = argc == 7 ? std::atoi(argv[6]) : 25;
+  if ((argc != 6 && argc != 7) || rows < 4 || rows > 60) {
+    std::fprintf(stderr, "usage: dos_reference DOCUMENT SCRIPT KEYS SCREENS FILES [ROWS]\n");
     return 2;
   }
   try {
@@ -122,7 +125,9 @@ int main(int argc, char** argv) {
     }
     WriteAll(argv[3], key_words);
 
-    sim::SimPc sim;
+    pc::Machine::Config config;
+    config.rows = rows;
+    sim::SimPc sim(config);
     for (const pc::Key& key : keys) sim.Type(key);
     sim.program = [](sim::SimPc&) { return pc::DosResult::Ok(); };
     Bytes screens;

@@ -63,7 +63,9 @@ dosbox_batch_line() {
 dosbox_errorlevel() {
   local file=$1 id
   _DOSBOX_LABELS=$((_DOSBOX_LABELS + 1))
-  id=E$_DOSBOX_LABELS
+  # The call's number, then "_": the labels of the 11th call are not
+  # those of node 11 of the first.
+  id=E${_DOSBOX_LABELS}_
   _dosbox_errorlevel_node "$id" "$file" 1 0 255
   dosbox_batch_line ":${id}X"
 }

@@ -9,7 +9,8 @@
 # cell for cell, and so must the files that write-out (T, Alt-T) leaves.
 # M starts C:\COMMAND.COM (dosbox's shell) with /C ZIRKOMAT, the test's
 # menu program, which marks the screen and C:\MENU.TXT; the screens after
-# it are the reference's full redraw. All cases run in one dosbox session.
+# it are the reference's full redraw. The last case runs on the VGA's
+# 50-row screen (LINES50). All cases run in one dosbox session.
 set -u
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -24,7 +25,7 @@ fail() {
 }
 
 dosbox_need
-for f in "$DOS_BUILD_DIR"/{MANUAL,PRODUCTS,VIEWER,KEYDRIVE,ZIRKOMAT}.EXE \
+for f in "$DOS_BUILD_DIR"/{MANUAL,PRODUCTS,VIEWER,KEYDRIVE,ZIRKOMAT,LINES50}.EXE \
   "$BUILD_DIR"/{manual,products,mkdoc,dos_reference}; do
   [[ -f $f ]] || { echo "FAILED: no $f (make dos, make build)" >&2; exit 1; }
 done
@@ -53,13 +54,14 @@ awk 'BEGIN {
 text_bytes=$(( $(wc -c <"$work/gen.doc") - 182 ))
 ((text_bytes > 65536)) || { echo "FAILED: the generated text has only $text_bytes bytes" >&2; exit 1; }
 
-cp "$DOS_BUILD_DIR"/{MANUAL,PRODUCTS,KEYDRIVE,ZIRKOMAT}.EXE "$c/" || exit 1
+cp "$DOS_BUILD_DIR"/{MANUAL,PRODUCTS,KEYDRIVE,ZIRKOMAT,LINES50}.EXE "$c/" || exit 1
 
 # The cases: folder, program, host document, key script.
-cases=(SCROLLM SCROLLP SEARCH CONTENTS WRITEM WRITEP RAWP MENU GEN GENWRITE)
+cases=(SCROLLM SCROLLP SEARCH CONTENTS WRITEM WRITEP RAWP MENU GEN GENWRITE ROWS50)
 declare -A program=(
   [SCROLLM]=MANUAL [SCROLLP]=PRODUCTS [SEARCH]=MANUAL [CONTENTS]=MANUAL [WRITEM]=MANUAL
-  [WRITEP]=PRODUCTS [RAWP]=PRODUCTS [MENU]=PRODUCTS [GEN]=GEN [GENWRITE]=GEN)
+  [WRITEP]=PRODUCTS [RAWP]=PRODUCTS [MENU]=PRODUCTS [GEN]=GEN [GENWRITE]=GEN [ROWS50]=MANUAL)
+declare -A rows=([ROWS50]=50)
 declare -A document=(
   [MANUAL]=$work/manual.doc [PRODUCTS]=$work/products.doc [GEN]=$work/gen.doc)
 declare -A script=(
@@ -72,7 +74,8 @@ declare -A script=(
   [RAWP]='M-t PgUp Escape'
   [MENU]='PgDn M PgDn Escape'
   [GEN]='PgDn PgDn End Home I PgDn Down Enter F5 F10 S =suchwort7 Enter W W Right Right Home PgDn Escape'
-  [GENWRITE]='End M-t Home Escape')
+  [GENWRITE]='End M-t Home Escape'
+  [ROWS50]='PgDn End Up Home S =drucker Enter I PgDn Enter F2 Right Escape')
 # F11 in the scroll script matches no key: it draws nothing and sounds nothing.
 script[SCROLLM]=${script[SCROLLM]/F11 /}
 
@@ -81,7 +84,8 @@ for name in "${cases[@]}"; do
   mkdir "$c/$name" "$work/$name" || exit 1
   printf '%s\n' "${script[$name]}" >"$work/$name/script"
   "$BUILD_DIR/dos_reference" "${document[${program[$name]}]}" "$work/$name/script" "$c/$name/KEYS.BIN" \
-    "$work/$name/screens" "$work/$name/files" || exit 1
+    "$work/$name/screens" "$work/$name/files" "${rows[$name]:-25}" || exit 1
+  [[ $name == ROWS50 ]] && dosbox_batch_line 'C:\LINES50'
   # No redirection: the viewer's prompt and line input go to the screen.
   dosbox_batch_line "CD \\$name" "C:\\KEYDRIVE KEYS.BIN SCREENS.BIN TIMES.BIN C:\\${program[$name]}.EXE"
   dosbox_errorlevel "C:\\$name.RC"
@@ -90,12 +94,13 @@ dosbox_batch_line 'CD \'
 dosbox_run || exit 1
 echo "one dosbox session of ${#cases[@]} scripts: $DOSBOX_MS ms"
 
-# The first difference of two screen files, said as record, row and column.
-first_difference() {  # DOS REFERENCE
+# The first difference of two screen files of ROWS x 80, said as record,
+# row and column.
+first_difference() {  # DOS REFERENCE ROWS
   local at size
   at=$(cmp "$1" "$2" 2>/dev/null | awk '{ sub(",", "", $5); print $5 - 1; exit }')
   [[ -n $at ]] || { echo "one file ends before the other: $(wc -c <"$1") and $(wc -c <"$2") bytes"; return; }
-  size=$((8 + 25 * 80 * 2))
+  size=$((8 + $3 * 80 * 2))
   local record=$((at / size)) in=$((at % size))
   if ((in < 8)); then
     echo "record $record, header byte $in"
@@ -109,16 +114,16 @@ screens=0
 for name in "${cases[@]}"; do
   rc=$(dosbox_read "$name.RC" 2>/dev/null)
   [[ $rc == 0 ]] || { fail "$name: KEYDRIVE ended with '$rc'"; continue; }
-  dos=$c/$name/SCREENS.BIN ref=$work/$name/screens
+  dos=$c/$name/SCREENS.BIN ref=$work/$name/screens r=${rows[$name]:-25}
   if ! cmp -s "$dos" "$ref"; then
-    fail "$name: the screens differ from the simulated PC's: $(first_difference "$dos" "$ref")"
+    fail "$name: the screens differ from the simulated PC's: $(first_difference "$dos" "$ref" "$r")"
     continue
   fi
-  n=$(($(wc -c <"$ref") / (8 + 4000)))
+  n=$(($(wc -c <"$ref") / (8 + r * 160)))
   screens=$((screens + n))
   # The end: exit code 0, blinking on, the border black.
-  end=$(tail -c 4008 "$dos" | head -c 8 | od -An -tu1 | tr -s ' ' ' ')
-  [[ $end == " 2 25 80 24 0 0 1 0" ]] || fail "$name: the last record is not the end with 0, blinking, black: $end"
+  end=$(tail -c $((8 + r * 160)) "$dos" | head -c 8 | od -An -tu1 | tr -s ' ' ' ')
+  [[ $end == " 2 $r 80 $((r - 1)) 0 0 1 0" ]] || fail "$name: the last record is not the end with 0, blinking, black: $end"
   for f in "$work/$name/files"/*; do
     [[ -e $f ]] || continue
     base=$(basename "$f")
