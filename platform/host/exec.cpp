@@ -125,9 +125,7 @@ std::optional<std::string> FindCommand(std::string_view name, const char* path_v
 
   std::vector<std::string> dirs;
   if (own_dir) dirs.push_back(*own_dir);
-  for (std::string& dir : PathDirectories(path_variable)) {
-    if (dir.front() == '/') dirs.push_back(std::move(dir));
-  }
+  for (std::string& dir : PathDirectories(path_variable)) dirs.push_back(std::move(dir));
   for (const std::string& dir : dirs) {
     for (const std::string& candidate : CandidateNames(command)) {
       if (auto found = FindInDirectory(dir, candidate)) return found;

@@ -73,7 +73,8 @@ class Printer {
   int unread_fd_ = -1;  // its read end, kept to count what the spooler has not read
 };
 
-// The spooler a job would start: lp, else lpr, on the given PATH.
+// The spooler a job would start: lp, else lpr, in an absolute directory
+// of the given PATH (never relative to the current directory).
 std::optional<std::string> FindSpooler(const char* path_variable);
 
 // Printer bytes as the spooler gets them: code page 437 to UTF-8, with

@@ -55,7 +55,7 @@ std::vector<std::string> PathDirectories(const char* path_variable) {
   for (;;) {
     size_t colon = rest.find(':');
     std::string_view dir = rest.substr(0, colon);
-    dirs.emplace_back(dir.empty() ? "." : dir);
+    if (!dir.empty() && dir.front() == '/') dirs.emplace_back(dir);
     if (colon == std::string_view::npos) break;
     rest.remove_prefix(colon + 1);
   }

@@ -21,8 +21,11 @@ namespace host {
 // path is a regular file that this process may execute.
 bool IsExecutableFile(const std::string& path);
 
-// The directories of a PATH value in order; an empty entry is the current
-// directory ("."). No value gives no directories.
+// The absolute directories of a PATH value in order. An entry that is not
+// absolute (an empty one, ".", "bin") is passed over: a program is never
+// looked for relative to the current directory, so that starting one in an
+// unpacked, untrusted folder cannot run that folder's files. No value gives
+// no directories.
 std::vector<std::string> PathDirectories(const char* path_variable);
 
 // dir and name as one path; an empty dir is the current directory.

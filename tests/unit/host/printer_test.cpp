@@ -4,6 +4,7 @@
 
 #include <sys/wait.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,22 @@ TEST_F(PrinterTest, NoSpoolerIsANotReadyPrinterAtTheFirstWrite) {
   Printer printer;
   ExpectNotReady(printer.Write(Bytes("first line\r\n")), "first write");
   EXPECT_FALSE(printer.JobOpen());
+}
+
+// The spooler comes from the absolute PATH entries only: an lp in the
+// current folder, reached through an empty or relative entry, never runs.
+TEST_F(PrinterTest, TheSpoolerIsNeverTakenFromTheCurrentFolder) {
+  std::filesystem::create_directory(Path("cwd"));
+  std::filesystem::create_directory(Path("bin"));
+  Script("cwd/lp", "exit 0");
+  Script("bin/lpr", "exit 0");
+  const std::filesystem::path old_cwd = std::filesystem::current_path();
+  std::filesystem::current_path(Path("cwd"));
+  EXPECT_EQ(FindSpooler((":.:cwd:" + Path("bin")).c_str()), Path("bin") + "/lpr");
+  EXPECT_EQ(FindSpooler(":.:cwd"), std::nullopt);
+  EXPECT_EQ(FindSpooler(""), std::nullopt);
+  EXPECT_EQ(FindSpooler(nullptr), std::nullopt);
+  std::filesystem::current_path(old_cwd);
 }
 
 TEST_F(PrinterTest, SpoolerFailingTheJobIsReportedAtItsEnd) {
