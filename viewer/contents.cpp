@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "platform/pc/keyboard.h"
 #include "viewer/key_dispatch.h"
 #include "viewer/line_codes.h"
 
@@ -20,9 +21,9 @@ struct ContentsEntry {
   ContentsAction action;
 };
 constexpr ContentsEntry kContentsKeys[] = {
-    {kScanHome, ContentsAction::First},  {kScanEnd, ContentsAction::Last},
-    {kScanUp, ContentsAction::Back},     {kScanPgUp, ContentsAction::PageBack},
-    {kScanPgDn, ContentsAction::PageOn}, {kScanEsc, ContentsAction::Leave},
+    {pc::scan::kHome, ContentsAction::First},  {pc::scan::kEnd, ContentsAction::Last},
+    {pc::scan::kUp, ContentsAction::Back},     {pc::scan::kPgUp, ContentsAction::PageBack},
+    {pc::scan::kPgDn, ContentsAction::PageOn}, {pc::scan::kEsc, ContentsAction::Leave},
     {0, ContentsAction::Leave},
 };
 
@@ -71,7 +72,7 @@ LoopEntry Viewer::ContentsList(pc::Key, uint16_t) {
         case ContentsAction::PageOn: s += kContentsPage; break;
         case ContentsAction::Leave: leave = true; break;
       }
-    } else if (key.ch == 0x0D) {
+    } else if (key.ch == pc::chr::kEnter) {
       top_ = store_.ContentsLine(static_cast<size_t>(selection_));
       leave = true;
     } else {

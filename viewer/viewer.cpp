@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/pc/keyboard.h"
 #include "viewer/key_dispatch.h"
 
 namespace viewer {
@@ -24,14 +25,14 @@ pc::CriticalAction FailEveryCriticalError(void*, uint8_t) { return pc::kCritFail
 }  // namespace
 
 const Viewer::KeyEntry Viewer::kMainKeys[] = {
-    {kScanM, &Viewer::LaunchMenu},       {kScanS, &Viewer::NewSearch},
-    {kScanD, &Viewer::PrintDocument},    {kScanSpace, &Viewer::ContinueSearch},
-    {kScanW, &Viewer::ContinueSearch},   {kScanI, &Viewer::ContentsList},
-    {kScanT, &Viewer::WriteDocument},    {kScanLeft, &Viewer::ScrollLeft},
-    {kScanRight, &Viewer::ScrollRight},  {kScanUp, &Viewer::LineUp},
-    {kScanDown, &Viewer::LineDown},      {kScanPgUp, &Viewer::PageUp},
-    {kScanPgDn, &Viewer::PageDown},      {kScanHome, &Viewer::ToStart},
-    {kScanEnd, &Viewer::ToEnd},          {kScanEsc, &Viewer::Quit},
+    {pc::scan::kM, &Viewer::LaunchMenu},       {pc::scan::kS, &Viewer::NewSearch},
+    {pc::scan::kD, &Viewer::PrintDocument},    {pc::scan::kSpace, &Viewer::ContinueSearch},
+    {pc::scan::kW, &Viewer::ContinueSearch},   {pc::scan::kI, &Viewer::ContentsList},
+    {pc::scan::kT, &Viewer::WriteDocument},    {pc::scan::kLeft, &Viewer::ScrollLeft},
+    {pc::scan::kRight, &Viewer::ScrollRight},  {pc::scan::kUp, &Viewer::LineUp},
+    {pc::scan::kDown, &Viewer::LineDown},      {pc::scan::kPgUp, &Viewer::PageUp},
+    {pc::scan::kPgDn, &Viewer::PageDown},      {pc::scan::kHome, &Viewer::ToStart},
+    {pc::scan::kEnd, &Viewer::ToEnd},          {pc::scan::kEsc, &Viewer::Quit},
     {0, nullptr},
 };
 
@@ -110,9 +111,9 @@ LoopEntry Viewer::NextKey() {
   }
   // The main loop hands the line count through to the handler.
   if (e) return (this->*e->handler)(key, doc_.LineCount());
-  if (key.scan >= kScanF1 && key.scan <= kScanF10) {
+  if (key.scan >= pc::scan::kF1 && key.scan <= pc::scan::kF10) {
     // F1 to F9 are chapters 1 to 9, F10 chapter 0.
-    return ChapterJump(static_cast<uint8_t>((key.scan - kScanF1 + 1) % 10));
+    return ChapterJump(static_cast<uint8_t>((key.scan - pc::scan::kF1 + 1) % 10));
   }
   return LoopEntry::NextKey;
 }

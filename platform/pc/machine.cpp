@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/pc/keyboard.h"
+
 namespace pc {
 
 Machine::Machine(Config config, Display& display, Keyboard& keyboard, DosHost& host)
@@ -178,31 +180,31 @@ void Machine::BufferedInput(std::span<uint8_t> record) {
     if (line.empty()) return;
     line.pop_back();
     if (tmpl_pos > 0) --tmpl_pos;
-    echo(0x08);
-    echo(0x20);
-    echo(0x08);
+    echo(chr::kBackspace);
+    echo(' ');
+    echo(chr::kBackspace);
   };
 
   for (;;) {
     Key k = ReadKey();
-    if (k.ch == 0x03) {  // Ctrl-C
+    if (k.ch == chr::kCtrlC) {
       echo('^');
       echo('C');
       Present();
       throw ProgramBreak{};
     }
-    if (k.ch == 0x0D) {
+    if (k.ch == chr::kEnter) {
       std::copy(line.begin(), line.end(), record.begin() + 2);
       record[1] = static_cast<uint8_t>(line.size());
       record[2 + line.size()] = 0x0D;
       echo(0x0D);
       return;
     }
-    if (k.ch == 0x08) {
+    if (k.ch == chr::kBackspace) {
       rub_out();
       continue;
     }
-    if (k.ch == 0x1B) {  // Esc: start the line again
+    if (k.ch == chr::kEsc) {  // start the line again
       while (!line.empty()) rub_out();
       tmpl_pos = 0;
       cursor_col_ = start_col;
@@ -211,20 +213,20 @@ void Machine::BufferedInput(std::span<uint8_t> record) {
     // An extended key: character 0, or 0xE0 with the scan code of a grey
     // cursor or editing key. 0xE0 with scan code 0 is the character "α"
     // typed by its code, and is put like any other.
-    if (k.ch == 0x00 || (k.ch == 0xE0 && k.scan != 0)) {
+    if (k.ch == chr::kExtended || (k.ch == chr::kGrey && k.scan != 0)) {
       switch (k.scan) {
-        case 0x3B:  // F1
-        case 0x4D:  // Right
+        case scan::kF1:
+        case scan::kRight:
           if (tmpl_pos < tmpl.size()) put(tmpl[tmpl_pos]);
           break;
-        case 0x3D:  // F3
+        case scan::kF3:
           while (tmpl_pos < tmpl.size() && put(tmpl[tmpl_pos])) {
           }
           break;
-        case 0x53:  // Del: skip one template character
+        case scan::kDel:  // skip one template character
           if (tmpl_pos < tmpl.size()) ++tmpl_pos;
           break;
-        case 0x4B:  // Left works as Backspace
+        case scan::kLeft:  // works as Backspace
           rub_out();
           break;
         default:
@@ -232,7 +234,7 @@ void Machine::BufferedInput(std::span<uint8_t> record) {
       }
       continue;
     }
-    if (k.ch < 0x20 && k.ch != 0x09) continue;  // other control keys
+    if (k.ch < 0x20 && k.ch != chr::kTab) continue;  // other control keys
     put(k.ch);
   }
 }

@@ -11,46 +11,23 @@
 
 namespace sim {
 namespace keys {
-namespace {
-
-// Scan codes of the US layout by character, for the characters of the main
-// block (the shifted ones share the scan code of their key).
-uint8_t ScanOf(uint8_t ch) {
-  static const char* const rows[] = {
-      "\x02" "1!", "\x03" "2@", "\x04" "3#", "\x05" "4$", "\x06" "5%", "\x07" "6^",
-      "\x08" "7&", "\x09" "8*", "\x0A" "9(", "\x0B" "0)", "\x0C" "-_", "\x0D" "=+",
-      "\x10" "qQ", "\x11" "wW", "\x12" "eE", "\x13" "rR", "\x14" "tT", "\x15" "yY",
-      "\x16" "uU", "\x17" "iI", "\x18" "oO", "\x19" "pP", "\x1A" "[{", "\x1B" "]}",
-      "\x1E" "aA", "\x1F" "sS", "\x20" "dD", "\x21" "fF", "\x22" "gG", "\x23" "hH",
-      "\x24" "jJ", "\x25" "kK", "\x26" "lL", "\x27" ";:", "\x28" "'\"", "\x29" "`~",
-      "\x2B" "\\|", "\x2C" "zZ", "\x2D" "xX", "\x2E" "cC", "\x2F" "vV", "\x30" "bB",
-      "\x31" "nN", "\x32" "mM", "\x33" ",<", "\x34" ".>", "\x35" "/?",
-  };
-  if (ch == ' ') return 0x39;
-  for (const char* r : rows) {
-    if (static_cast<uint8_t>(r[1]) == ch || static_cast<uint8_t>(r[2]) == ch) {
-      return static_cast<uint8_t>(r[0]);
-    }
-  }
-  return 0;
-}
-
-}  // namespace
 
 pc::Key Char(uint8_t ch) {
-  if (ch == 0x0D) return kEnter;
-  if (ch == 0x08) return kBackspace;
-  if (ch == 0x1B) return kEsc;
-  return pc::Key{ScanOf(ch), ch};
+  if (ch == pc::chr::kEnter) return kEnter;
+  if (ch == pc::chr::kBackspace) return kBackspace;
+  if (ch == pc::chr::kEsc) return kEsc;
+  if (ch < pc::kKeyPlaces.size() && pc::kKeyPlaces[ch].found && (pc::kKeyPlaces[ch].modifiers & ~pc::kShift) == 0) {
+    return pc::Key{pc::kKeyPlaces[ch].position, ch};
+  }
+  return pc::Key{0, ch};
 }
 
 pc::Key Alt(char letter) {
-  return pc::Key{ScanOf(static_cast<uint8_t>(std::tolower(static_cast<unsigned char>(letter)))), 0};
+  return pc::KeyAt(pc::kKeyPlaces[std::tolower(static_cast<unsigned char>(letter))].position, pc::kAlt);
 }
 
 pc::Key Ctrl(char letter) {
-  uint8_t lower = static_cast<uint8_t>(std::tolower(static_cast<unsigned char>(letter)));
-  return pc::Key{ScanOf(lower), static_cast<uint8_t>(lower - 'a' + 1)};
+  return pc::KeyAt(pc::kKeyPlaces[std::tolower(static_cast<unsigned char>(letter))].position, pc::kCtrl);
 }
 
 }  // namespace keys

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/host/dos_files.h"
+#include "platform/pc/keyboard.h"
 #include "platform/pc/machine.h"
 
 namespace sim {
@@ -22,27 +23,27 @@ struct ScriptEnded {};
 
 // PC keys as the BIOS extended read gives them.
 namespace keys {
-inline constexpr pc::Key kEsc{0x01, 0x1B};
-inline constexpr pc::Key kEnter{0x1C, 0x0D};
-inline constexpr pc::Key kBackspace{0x0E, 0x08};
-inline constexpr pc::Key kSpace{0x39, 0x20};
-inline constexpr pc::Key kUp{0x48, 0xE0};
-inline constexpr pc::Key kDown{0x50, 0xE0};
-inline constexpr pc::Key kLeft{0x4B, 0xE0};
-inline constexpr pc::Key kRight{0x4D, 0xE0};
-inline constexpr pc::Key kHome{0x47, 0xE0};
-inline constexpr pc::Key kEnd{0x4F, 0xE0};
-inline constexpr pc::Key kPgUp{0x49, 0xE0};
-inline constexpr pc::Key kPgDn{0x51, 0xE0};
-inline constexpr pc::Key kDel{0x53, 0xE0};
-inline constexpr pc::Key kCtrlC{0x2E, 0x03};
-inline constexpr pc::Key kF11{0x85, 0x00};
-inline constexpr pc::Key kShiftF1{0x54, 0x00};
+inline constexpr pc::Key kEsc = pc::KeyAt(pc::scan::kEsc, 0);
+inline constexpr pc::Key kEnter = pc::KeyAt(pc::scan::kEnter, 0);
+inline constexpr pc::Key kBackspace = pc::KeyAt(pc::scan::kBackspace, 0);
+inline constexpr pc::Key kSpace = pc::KeyAt(pc::scan::kSpace, 0);
+inline constexpr pc::Key kUp = pc::KeyAt(pc::scan::kUp, 0);
+inline constexpr pc::Key kDown = pc::KeyAt(pc::scan::kDown, 0);
+inline constexpr pc::Key kLeft = pc::KeyAt(pc::scan::kLeft, 0);
+inline constexpr pc::Key kRight = pc::KeyAt(pc::scan::kRight, 0);
+inline constexpr pc::Key kHome = pc::KeyAt(pc::scan::kHome, 0);
+inline constexpr pc::Key kEnd = pc::KeyAt(pc::scan::kEnd, 0);
+inline constexpr pc::Key kPgUp = pc::KeyAt(pc::scan::kPgUp, 0);
+inline constexpr pc::Key kPgDn = pc::KeyAt(pc::scan::kPgDn, 0);
+inline constexpr pc::Key kDel = pc::KeyAt(pc::scan::kDel, 0);
+inline constexpr pc::Key kCtrlC = pc::KeyAt(pc::scan::kC, pc::kCtrl);
+inline constexpr pc::Key kF11 = pc::KeyAt(pc::scan::kF11, 0);
+inline constexpr pc::Key kShiftF1 = pc::KeyAt(pc::scan::kF1, pc::kShift);
 // F1 to F10.
-constexpr pc::Key F(int n) { return pc::Key{static_cast<uint8_t>(0x3A + n), 0}; }
+constexpr pc::Key F(int n) { return pc::KeyAt(static_cast<uint8_t>(pc::scan::kF1 + n - 1), 0); }
 // A character key as typed without modifiers (letters, digits, space and
-// punctuation of the US layout); other bytes come with scan code 0, as a
-// character typed with Alt and the keypad digits does.
+// punctuation of the US layout, shifted or not); other bytes come with
+// scan code 0, as a character typed with Alt and the keypad digits does.
 pc::Key Char(uint8_t ch);
 pc::Key Alt(char letter);
 pc::Key Ctrl(char letter);

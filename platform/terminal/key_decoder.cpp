@@ -3,7 +3,7 @@
 #include <array>
 
 #include "platform/pc/cp437.h"
-#include "platform/terminal/keys.h"
+#include "platform/pc/keyboard.h"
 #include "platform/terminal/terminfo.h"
 
 namespace terminal {
@@ -15,10 +15,12 @@ constexpr size_t kMaxSequence = 32;
 
 constexpr uint8_t Lo(uint16_t word) { return static_cast<uint8_t>(word & 0xFF); }
 
-// Where each ASCII byte sits on the US keyboard: the first key position
-// whose plain or shifted character it is (so '*' is Shift-8, not the
-// keypad's), and the Ctrl column for the control bytes that have no key of
-// their own.
+// Modifier bits as the xterm parameter carries them (parameter - 1): the
+// PC's Shift, Alt and Ctrl, and Meta, taken as Alt.
+constexpr int kMeta = 8;
+
+// Where each ASCII byte sits on the keyboard: the bytes that are keys of
+// their own on a terminal, then the PC's place of a typed byte.
 struct ByteEntry {
   int8_t found = 0;
   uint8_t position = 0;
@@ -30,48 +32,35 @@ constexpr std::array<ByteEntry, 128> MakeByteTable() {
   auto set = [&table](uint8_t byte, uint8_t position, int modifiers) {
     if (!table[byte].found) table[byte] = ByteEntry{1, position, static_cast<int8_t>(modifiers)};
   };
-  // Bytes that are keys of their own on a terminal.
-  set(0x08, pos::kBackspace, 0);
-  set(0x7F, pos::kBackspace, 0);
-  set(0x09, pos::kTab, 0);
-  set(0x0D, pos::kEnter, 0);
-  set(0x00, pos::kDigit2, kCtrl);
-  for (uint8_t p = 0; p < kKeyTable.size(); ++p) {
-    uint8_t plain = Lo(kKeyTable[p].plain);
-    uint8_t shifted = Lo(kKeyTable[p].shift);
-    if (plain >= 0x20 && plain < 0x7F) set(plain, p, 0);
-    if (shifted >= 0x20 && shifted < 0x7F) set(shifted, p, kShift);
-  }
-  // Ctrl-letters by the letter's position, then the other Ctrl bytes.
-  for (uint8_t letter = 0; letter < 26; ++letter) {
-    uint8_t byte = static_cast<uint8_t>(letter + 1);
-    set(byte, table[static_cast<uint8_t>('a' + letter)].position, kCtrl);
-  }
-  for (uint8_t p = 0; p < kKeyTable.size(); ++p) {
-    uint8_t ctrl = Lo(kKeyTable[p].ctrl);
-    if (kKeyTable[p].ctrl != 0 && ctrl >= 0x1C && ctrl <= 0x1F) set(ctrl, p, kCtrl);
+  set(pc::chr::kBackspace, pc::scan::kBackspace, 0);
+  set(0x7F, pc::scan::kBackspace, 0);  // DEL, what most terminals send for Backspace
+  set(pc::chr::kTab, pc::scan::kTab, 0);
+  set(pc::chr::kEnter, pc::scan::kEnter, 0);
+  set(0x00, pc::scan::kDigit2, pc::kCtrl);
+  for (uint8_t b = 0; b < table.size(); ++b) {
+    if (pc::kKeyPlaces[b].found) set(b, pc::kKeyPlaces[b].position, pc::kKeyPlaces[b].modifiers);
   }
   return table;
 }
 
 constexpr std::array<ByteEntry, 128> kByteTable = MakeByteTable();
-static_assert(kByteTable['q'].position == 0x10 && kByteTable['Q'].modifiers == kShift);
-static_assert(kByteTable[0x11].position == 0x10 && kByteTable[0x11].modifiers == kCtrl);
+static_assert(kByteTable['q'].position == 0x10 && kByteTable['Q'].modifiers == pc::kShift);
+static_assert(kByteTable[0x11].position == 0x10 && kByteTable[0x11].modifiers == pc::kCtrl);
 static_assert(!kByteTable[0x1B].found, "ESC is decoded on its own");
 
 // The key of a CSI "n ~" sequence: ESC [ 5 ~ is PgUp, ESC [ 1 1 ~ F1.
 int TildePosition(int n) {
   switch (n) {
-    case 1: case 7: return pos::kHome;
-    case 2: return pos::kIns;
-    case 3: return pos::kDel;
-    case 4: case 8: return pos::kEnd;
-    case 5: return pos::kPgUp;
-    case 6: return pos::kPgDn;
-    case 11: case 12: case 13: case 14: case 15: return pos::kF1 + (n - 11);
-    case 17: case 18: case 19: case 20: case 21: return pos::kF1 + 5 + (n - 17);
-    case 23: return pos::kF11;
-    case 24: return pos::kF12;
+    case 1: case 7: return pc::scan::kHome;
+    case 2: return pc::scan::kIns;
+    case 3: return pc::scan::kDel;
+    case 4: case 8: return pc::scan::kEnd;
+    case 5: return pc::scan::kPgUp;
+    case 6: return pc::scan::kPgDn;
+    case 11: case 12: case 13: case 14: case 15: return pc::scan::kF1 + (n - 11);
+    case 17: case 18: case 19: case 20: case 21: return pc::scan::kF1 + 5 + (n - 17);
+    case 23: return pc::scan::kF11;
+    case 24: return pc::scan::kF12;
     default: return -1;
   }
 }
@@ -79,16 +68,16 @@ int TildePosition(int n) {
 // The key of a final letter, as CSI or SS3 send it.
 int LetterPosition(char c) {
   switch (c) {
-    case 'A': return pos::kUp;
-    case 'B': return pos::kDown;
-    case 'C': return pos::kRight;
-    case 'D': return pos::kLeft;
-    case 'H': return pos::kHome;
-    case 'F': return pos::kEnd;
-    case 'P': return pos::kF1;
-    case 'Q': return pos::kF1 + 1;
-    case 'R': return pos::kF1 + 2;
-    case 'S': return pos::kF1 + 3;
+    case 'A': return pc::scan::kUp;
+    case 'B': return pc::scan::kDown;
+    case 'C': return pc::scan::kRight;
+    case 'D': return pc::scan::kLeft;
+    case 'H': return pc::scan::kHome;
+    case 'F': return pc::scan::kEnd;
+    case 'P': return pc::scan::kF1;
+    case 'Q': return pc::scan::kF1 + 1;
+    case 'R': return pc::scan::kF1 + 2;
+    case 'S': return pc::scan::kF1 + 3;
     default: return -1;
   }
 }
@@ -96,10 +85,10 @@ int LetterPosition(char c) {
 // rxvt's lower-case cursor letters: Shift after CSI, Ctrl after SS3.
 int RxvtArrowPosition(char c) {
   switch (c) {
-    case 'a': return pos::kUp;
-    case 'b': return pos::kDown;
-    case 'c': return pos::kRight;
-    case 'd': return pos::kLeft;
+    case 'a': return pc::scan::kUp;
+    case 'b': return pc::scan::kDown;
+    case 'c': return pc::scan::kRight;
+    case 'd': return pc::scan::kLeft;
     default: return -1;
   }
 }
@@ -109,22 +98,22 @@ int RxvtArrowPosition(char c) {
 // PC gives them with NumLock on.
 std::optional<pc::Key> KeypadKey(char c) {
   switch (c) {
-    case 'p': return pc::Key{0x52, '0'};
-    case 'q': return pc::Key{0x4F, '1'};
-    case 'r': return pc::Key{0x50, '2'};
-    case 's': return pc::Key{0x51, '3'};
-    case 't': return pc::Key{0x4B, '4'};
-    case 'u': return pc::Key{0x4C, '5'};
-    case 'v': return pc::Key{0x4D, '6'};
-    case 'w': return pc::Key{0x47, '7'};
-    case 'x': return pc::Key{0x48, '8'};
-    case 'y': return pc::Key{0x49, '9'};
-    case 'n': return pc::Key{0x53, '.'};
-    case 'j': return pc::Key{0x37, '*'};
-    case 'k': return pc::Key{0x4E, '+'};
-    case 'm': return pc::Key{0x4A, '-'};
-    case 'o': return pc::Key{0xE0, '/'};
-    case 'M': return pc::Key{0x1C, 0x0D};
+    case 'p': return pc::Key{pc::scan::kIns, '0'};
+    case 'q': return pc::Key{pc::scan::kEnd, '1'};
+    case 'r': return pc::Key{pc::scan::kDown, '2'};
+    case 's': return pc::Key{pc::scan::kPgDn, '3'};
+    case 't': return pc::Key{pc::scan::kLeft, '4'};
+    case 'u': return pc::Key{pc::scan::kKeypad5, '5'};
+    case 'v': return pc::Key{pc::scan::kRight, '6'};
+    case 'w': return pc::Key{pc::scan::kHome, '7'};
+    case 'x': return pc::Key{pc::scan::kUp, '8'};
+    case 'y': return pc::Key{pc::scan::kPgUp, '9'};
+    case 'n': return pc::Key{pc::scan::kDel, '.'};
+    case 'j': return pc::Key{pc::scan::kKeypadStar, '*'};
+    case 'k': return pc::Key{pc::scan::kKeypadPlus, '+'};
+    case 'm': return pc::Key{pc::scan::kKeypadMinus, '-'};
+    case 'o': return pc::Key{pc::scan::kKeypadSlash, '/'};
+    case 'M': return pc::KeyAt(pc::scan::kEnter, 0);
     default: return std::nullopt;
   }
 }
@@ -148,7 +137,11 @@ std::optional<std::vector<int>> Numbers(std::string_view text) {
 }
 
 // The modifier bits of an xterm parameter (parameter - 1).
-int ModifierOf(int parameter) { return parameter > 1 ? (parameter - 1) & 0x0F : 0; }
+int ModifierOf(int parameter) {
+  if (parameter <= 1) return 0;
+  const int bits = (parameter - 1) & 0x0F;
+  return (bits & kMeta) ? (bits & ~kMeta) | pc::kAlt : bits;
+}
 
 }  // namespace
 
@@ -166,19 +159,19 @@ KeyDecoder::KeyDecoder(const Terminfo& terminfo, bool utf8) : utf8_(utf8) {
     int modifiers;
   };
   static constexpr Cap kCaps[] = {
-      {"kcuu1", pos::kUp, 0},    {"kcud1", pos::kDown, 0},   {"kcub1", pos::kLeft, 0},
-      {"kcuf1", pos::kRight, 0}, {"khome", pos::kHome, 0},   {"kend", pos::kEnd, 0},
-      {"kpp", pos::kPgUp, 0},    {"knp", pos::kPgDn, 0},     {"kich1", pos::kIns, 0},
-      {"kdch1", pos::kDel, 0},   {"ka1", pos::kHome, 0},     {"ka3", pos::kPgUp, 0},
-      {"kc1", pos::kEnd, 0},     {"kc3", pos::kPgDn, 0},     {"kent", pos::kEnter, 0},
-      {"kcbt", pos::kTab, kShift},
-      {"kLFT", pos::kLeft, kShift}, {"kRIT", pos::kRight, kShift}, {"kHOM", pos::kHome, kShift},
-      {"kEND", pos::kEnd, kShift},  {"kPRV", pos::kPgUp, kShift},  {"kNXT", pos::kPgDn, kShift},
-      {"kIC", pos::kIns, kShift},   {"kDC", pos::kDel, kShift},
-      {"kf1", pos::kF1, 0},      {"kf2", pos::kF1 + 1, 0},   {"kf3", pos::kF1 + 2, 0},
-      {"kf4", pos::kF1 + 3, 0},  {"kf5", pos::kF1 + 4, 0},   {"kf6", pos::kF1 + 5, 0},
-      {"kf7", pos::kF1 + 6, 0},  {"kf8", pos::kF1 + 7, 0},   {"kf9", pos::kF1 + 8, 0},
-      {"kf10", pos::kF1 + 9, 0}, {"kf11", pos::kF11, 0},     {"kf12", pos::kF12, 0},
+      {"kcuu1", pc::scan::kUp, 0},    {"kcud1", pc::scan::kDown, 0},   {"kcub1", pc::scan::kLeft, 0},
+      {"kcuf1", pc::scan::kRight, 0}, {"khome", pc::scan::kHome, 0},   {"kend", pc::scan::kEnd, 0},
+      {"kpp", pc::scan::kPgUp, 0},    {"knp", pc::scan::kPgDn, 0},     {"kich1", pc::scan::kIns, 0},
+      {"kdch1", pc::scan::kDel, 0},   {"ka1", pc::scan::kHome, 0},     {"ka3", pc::scan::kPgUp, 0},
+      {"kc1", pc::scan::kEnd, 0},     {"kc3", pc::scan::kPgDn, 0},     {"kent", pc::scan::kEnter, 0},
+      {"kcbt", pc::scan::kTab, pc::kShift},
+      {"kLFT", pc::scan::kLeft, pc::kShift}, {"kRIT", pc::scan::kRight, pc::kShift}, {"kHOM", pc::scan::kHome, pc::kShift},
+      {"kEND", pc::scan::kEnd, pc::kShift},  {"kPRV", pc::scan::kPgUp, pc::kShift},  {"kNXT", pc::scan::kPgDn, pc::kShift},
+      {"kIC", pc::scan::kIns, pc::kShift},   {"kDC", pc::scan::kDel, pc::kShift},
+      {"kf1", pc::scan::kF1, 0},      {"kf2", pc::scan::kF1 + 1, 0},   {"kf3", pc::scan::kF1 + 2, 0},
+      {"kf4", pc::scan::kF1 + 3, 0},  {"kf5", pc::scan::kF1 + 4, 0},   {"kf6", pc::scan::kF1 + 5, 0},
+      {"kf7", pc::scan::kF1 + 6, 0},  {"kf8", pc::scan::kF1 + 7, 0},   {"kf9", pc::scan::kF1 + 8, 0},
+      {"kf10", pc::scan::kF1 + 9, 0}, {"kf11", pc::scan::kF11, 0},     {"kf12", pc::scan::kF12, 0},
   };
   for (const Cap& cap : kCaps) {
     std::string sequence = terminfo.String(cap.name);
@@ -244,11 +237,11 @@ void KeyDecoder::ResolvePending() {
   const std::string& s = pending_;
   pc::Key key{};
   if (s.size() == 1 && s[0] == kEsc) {
-    key = KeyAt(pos::kEsc, 0);
+    key = pc::KeyAt(pc::scan::kEsc, 0);
   } else if (s.size() == 2 && s[0] == kEsc && s[1] == kEsc) {
-    key = KeyAt(pos::kEsc, kAlt);
+    key = pc::KeyAt(pc::scan::kEsc, pc::kAlt);
   } else if (s.size() == 2 && s[0] == kEsc && (s[1] == '[' || s[1] == 'O')) {
-    key = KeyAt(PositionOfByte(static_cast<uint8_t>(s[1]))->position, kAlt);
+    key = pc::KeyAt(PositionOfByte(static_cast<uint8_t>(s[1]))->position, pc::kAlt);
   }
   // A high byte that began no UTF-8 sequence before the silence: an 8-bit
   // meta character.
@@ -265,7 +258,7 @@ KeyDecoder::Parsed KeyDecoder::Parse(std::string_view s) const {
   if (b == 0x1B) return ParseEscape(s);
   if (b >= 0x80) return ParseUtf8(s);
   std::optional<BytePosition> at = PositionOfByte(b);
-  pc::Key key = at ? KeyAt(at->position, at->modifiers) : pc::Key{};
+  pc::Key key = at ? pc::KeyAt(at->position, at->modifiers) : pc::Key{};
   if (key == pc::Key{}) return {Kind::kDrop, 1, {}};
   return {Kind::kKey, 1, key};
 }
@@ -290,7 +283,7 @@ KeyDecoder::Parsed KeyDecoder::ParseEscape(std::string_view s) const {
 
   bool partial = false;
   if (std::optional<Binding> b = MatchBinding(s, &partial)) {
-    pc::Key key = KeyAt(b->position, b->modifiers);
+    pc::Key key = pc::KeyAt(b->position, b->modifiers);
     if (key == pc::Key{}) return {Kind::kDrop, b->sequence.size(), {}};
     return {Kind::kKey, b->sequence.size(), key};
   }
@@ -303,14 +296,14 @@ KeyDecoder::Parsed KeyDecoder::ParseEscape(std::string_view s) const {
     // ESC ESC: Alt with a key sequence (older rxvt sends Alt-Up so), or
     // Alt-Esc.
     if (s.size() < 3) return {Kind::kIncomplete, 0, {}};
-    if (s[2] != '[' && s[2] != 'O') return {Kind::kKey, 2, KeyAt(pos::kEsc, kAlt)};
+    if (s[2] != '[' && s[2] != 'O') return {Kind::kKey, 2, pc::KeyAt(pc::scan::kEsc, pc::kAlt)};
     Parsed inner = ParseEscape(s.substr(1));
     if (inner.kind == Kind::kIncomplete) return inner;
     inner.length += 1;
     if (inner.kind == Kind::kKey) {
       // Recompute with Alt from the key's position where it has one.
       uint8_t position = inner.key.scan;
-      pc::Key alt = position < kKeyTable.size() ? KeyAt(position, kAlt) : pc::Key{};
+      pc::Key alt = position < pc::kKeyTable.size() ? pc::KeyAt(position, pc::kAlt) : pc::Key{};
       if (alt == pc::Key{}) return {Kind::kDrop, inner.length, {}};
       inner.key = alt;
     }
@@ -319,7 +312,7 @@ KeyDecoder::Parsed KeyDecoder::ParseEscape(std::string_view s) const {
   if (second >= 0x80) return {Kind::kDrop, 1, {}};  // Alt has no meaning there: the character stays
   // ESC before a key: that key with Alt.
   std::optional<BytePosition> at = PositionOfByte(second);
-  pc::Key key = at ? KeyAt(at->position, at->modifiers | kAlt) : pc::Key{};
+  pc::Key key = at ? pc::KeyAt(at->position, at->modifiers | pc::kAlt) : pc::Key{};
   if (key == pc::Key{}) return {Kind::kDrop, 2, {}};
   return {Kind::kKey, 2, key};
 }
@@ -329,7 +322,7 @@ KeyDecoder::Parsed KeyDecoder::ParseCsi(std::string_view s) const {
   if (s.size() >= 3 && s[2] == '[') {
     if (s.size() < 4) return {Kind::kIncomplete, 0, {}};
     char c = s[3];
-    if (c >= 'A' && c <= 'E') return {Kind::kKey, 4, KeyAt(static_cast<uint8_t>(pos::kF1 + (c - 'A')), 0)};
+    if (c >= 'A' && c <= 'E') return {Kind::kKey, 4, pc::KeyAt(static_cast<uint8_t>(pc::scan::kF1 + (c - 'A')), 0)};
     uint8_t u = static_cast<uint8_t>(c);
     return {Kind::kDrop, (u >= 0x20 && u < 0x7F) ? size_t{4} : size_t{3}, {}};
   }
@@ -358,18 +351,18 @@ KeyDecoder::Parsed KeyDecoder::ParseCsi(std::string_view s) const {
   switch (final_byte) {
     case '~': case '^': case '$': case '@':
       position = n.empty() ? -1 : TildePosition(n[0]);
-      if (final_byte == '^') modifiers |= kCtrl;
-      if (final_byte == '$') modifiers |= kShift;
-      if (final_byte == '@') modifiers |= kCtrl | kShift;
+      if (final_byte == '^') modifiers |= pc::kCtrl;
+      if (final_byte == '$') modifiers |= pc::kShift;
+      if (final_byte == '@') modifiers |= pc::kCtrl | pc::kShift;
       break;
     case 'Z':
-      position = pos::kTab;
-      modifiers |= kShift;
+      position = pc::scan::kTab;
+      modifiers |= pc::kShift;
       break;
     case 'a': case 'b': case 'c': case 'd':
       if (!n.empty()) break;
       position = RxvtArrowPosition(final_byte);
-      modifiers = kShift;
+      modifiers = pc::kShift;
       break;
     default:
       position = LetterPosition(final_byte);
@@ -379,7 +372,7 @@ KeyDecoder::Parsed KeyDecoder::ParseCsi(std::string_view s) const {
       break;
   }
   if (position < 0) return {Kind::kDrop, length, {}};
-  pc::Key key = KeyAt(static_cast<uint8_t>(position), modifiers);
+  pc::Key key = pc::KeyAt(static_cast<uint8_t>(position), modifiers);
   if (key == pc::Key{}) return {Kind::kDrop, length, {}};
   return {Kind::kKey, length, key};
 }
@@ -406,7 +399,7 @@ KeyDecoder::Parsed KeyDecoder::ParseSs3(std::string_view s) const {
   int position = LetterPosition(final_byte);
   if (position < 0 && RxvtArrowPosition(final_byte) >= 0) {
     position = RxvtArrowPosition(final_byte);
-    modifiers = kCtrl;
+    modifiers = pc::kCtrl;
   }
   if (position < 0) {
     if (std::optional<pc::Key> k = KeypadKey(final_byte); k && numbers->empty()) {
@@ -414,7 +407,7 @@ KeyDecoder::Parsed KeyDecoder::ParseSs3(std::string_view s) const {
     }
     return {Kind::kDrop, length, {}};
   }
-  pc::Key key = KeyAt(static_cast<uint8_t>(position), modifiers);
+  pc::Key key = pc::KeyAt(static_cast<uint8_t>(position), modifiers);
   if (key == pc::Key{}) return {Kind::kDrop, length, {}};
   return {Kind::kKey, length, key};
 }
@@ -425,7 +418,7 @@ KeyDecoder::Parsed KeyDecoder::ParseSs3(std::string_view s) const {
 // seven bits with Alt, alone (what follows is read afresh).
 KeyDecoder::Parsed KeyDecoder::Meta(uint8_t b) const {
   std::optional<BytePosition> at = PositionOfByte(static_cast<uint8_t>(b & 0x7F));
-  pc::Key key = at ? KeyAt(at->position, at->modifiers | kAlt) : pc::Key{};
+  pc::Key key = at ? pc::KeyAt(at->position, at->modifiers | pc::kAlt) : pc::Key{};
   if (key == pc::Key{}) return {Kind::kDrop, 1, {}};
   return {Kind::kKey, 1, key};
 }
@@ -438,10 +431,10 @@ KeyDecoder::Parsed KeyDecoder::ParseMouse(std::string_view s, size_t length) con
   std::optional<std::vector<int>> n = Numbers(s.substr(3, length - 4));
   if (!wheel_ || !n || n->size() != 3 || final_byte != 'M') return {Kind::kDrop, length, {}};
   const int button = (*n)[0];
-  const int modifiers = ((button & 4) ? kShift : 0) | ((button & 8) ? kAlt : 0) | ((button & 16) ? kCtrl : 0);
+  const int modifiers = ((button & 4) ? pc::kShift : 0) | ((button & 8) ? pc::kAlt : 0) | ((button & 16) ? pc::kCtrl : 0);
   const int which = button & ~(4 | 8 | 16);
   if (which != 64 && which != 65) return {Kind::kDrop, length, {}};
-  pc::Key key = KeyAt(which == 64 ? pos::kUp : pos::kDown, modifiers);
+  pc::Key key = pc::KeyAt(which == 64 ? pc::scan::kUp : pc::scan::kDown, modifiers);
   if (key == pc::Key{}) return {Kind::kDrop, length, {}};
   return {Kind::kKey, length, key, kNotch};
 }

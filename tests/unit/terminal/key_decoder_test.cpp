@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/terminal/keys.h"
+#include "platform/pc/keyboard.h"
 #include "platform/terminal/terminfo.h"
 #include "tests/support/escaped.h"
 
@@ -325,7 +325,7 @@ TEST(KeyDecoder, PositionOfByteCoversEveryAsciiByteButEsc) {
       continue;
     }
     ASSERT_TRUE(p.has_value()) << "byte " << b;
-    pc::Key k = KeyAt(p->position, p->modifiers);
+    pc::Key k = pc::KeyAt(p->position, p->modifiers);
     if (b >= 0x20 && b < 0x7F) {
       EXPECT_EQ(k.ch, b) << "byte " << b;
     }

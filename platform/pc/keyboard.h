@@ -1,7 +1,8 @@
 // The PC keyboard as the BIOS extended read (INT 16h, 10h) reports it: for
 // every key position (scan code) the word it gives plain, with Shift, with
 // Ctrl and with Alt, high byte the scan code, low byte the character code.
-// A word of 0 means the BIOS gives nothing for that combination.
+// A word of 0 means the BIOS gives nothing for that combination. The layout
+// is the US one.
 #pragma once
 
 #include <array>
@@ -9,14 +10,13 @@
 
 #include "platform/pc/cell.h"
 
-namespace terminal {
+namespace pc {
 
-// Modifier bits as the xterm parameter carries them (parameter - 1).
+// Modifier bits.
 enum Modifier : int {
   kShift = 1,
   kAlt = 2,
   kCtrl = 4,
-  kMeta = 8,  // treated as Alt
 };
 
 struct KeyWords {
@@ -26,19 +26,33 @@ struct KeyWords {
   uint16_t alt;
 };
 
-// Key positions of the US layout that the decoder names.
-namespace pos {
+// Key positions (scan codes) by name.
+namespace scan {
 inline constexpr uint8_t kEsc = 0x01;
 inline constexpr uint8_t kDigit2 = 0x03;
 inline constexpr uint8_t kBackspace = 0x0E;
 inline constexpr uint8_t kTab = 0x0F;
+inline constexpr uint8_t kW = 0x11;
+inline constexpr uint8_t kT = 0x14;
+inline constexpr uint8_t kI = 0x17;
 inline constexpr uint8_t kEnter = 0x1C;
+inline constexpr uint8_t kS = 0x1F;
+inline constexpr uint8_t kD = 0x20;
+inline constexpr uint8_t kC = 0x2E;
+inline constexpr uint8_t kM = 0x32;
+inline constexpr uint8_t kKeypadStar = 0x37;
+inline constexpr uint8_t kSpace = 0x39;
 inline constexpr uint8_t kF1 = 0x3B;  // F1 to F10 follow in order
+inline constexpr uint8_t kF3 = 0x3D;
+inline constexpr uint8_t kF10 = 0x44;
 inline constexpr uint8_t kHome = 0x47;
 inline constexpr uint8_t kUp = 0x48;
 inline constexpr uint8_t kPgUp = 0x49;
+inline constexpr uint8_t kKeypadMinus = 0x4A;
 inline constexpr uint8_t kLeft = 0x4B;
+inline constexpr uint8_t kKeypad5 = 0x4C;
 inline constexpr uint8_t kRight = 0x4D;
+inline constexpr uint8_t kKeypadPlus = 0x4E;
 inline constexpr uint8_t kEnd = 0x4F;
 inline constexpr uint8_t kDown = 0x50;
 inline constexpr uint8_t kPgDn = 0x51;
@@ -46,7 +60,19 @@ inline constexpr uint8_t kIns = 0x52;
 inline constexpr uint8_t kDel = 0x53;
 inline constexpr uint8_t kF11 = 0x57;
 inline constexpr uint8_t kF12 = 0x58;
-}  // namespace pos
+inline constexpr uint8_t kKeypadSlash = 0xE0;  // the keypad's "/" comes with scan code E0h
+}  // namespace scan
+
+// Character codes by name.
+namespace chr {
+inline constexpr uint8_t kExtended = 0x00;  // a key without a character: its scan code tells it
+inline constexpr uint8_t kCtrlC = 0x03;
+inline constexpr uint8_t kBackspace = 0x08;
+inline constexpr uint8_t kTab = 0x09;
+inline constexpr uint8_t kEnter = 0x0D;
+inline constexpr uint8_t kEsc = 0x1B;
+inline constexpr uint8_t kGrey = 0xE0;  // a grey cursor or editing key, by its scan code
+}  // namespace chr
 
 // clang-format off
 inline constexpr std::array<KeyWords, 0x59> kKeyTable = {{
@@ -149,11 +175,53 @@ static_assert(kKeyTable.size() == 0x59, "one row per scan code up to F12");
 constexpr pc::Key KeyAt(uint8_t position, int modifiers) {
   if (position >= kKeyTable.size()) return {};
   const KeyWords& w = kKeyTable[position];
-  uint16_t word = (modifiers & (kAlt | kMeta)) ? w.alt
+  uint16_t word = (modifiers & kAlt) ? w.alt
                   : (modifiers & kCtrl)        ? w.ctrl
                   : (modifiers & kShift)       ? w.shift
                                                : w.plain;
-  return pc::Key{static_cast<uint8_t>(word >> 8), static_cast<uint8_t>(word & 0xFF)};
+  return Key{static_cast<uint8_t>(word >> 8), static_cast<uint8_t>(word & 0xFF)};
 }
 
-}  // namespace terminal
+// Where a typed ASCII byte sits on the keyboard: the first key position
+// whose plain or shifted character it is (so "*" is Shift-8, not the
+// keypad's), then Ctrl with the letter for 1 to 26 and the Ctrl column for
+// 0x1C to 0x1F. Bytes of no key are not found.
+struct KeyPlace {
+  bool found = false;
+  uint8_t position = 0;
+  int8_t modifiers = 0;
+};
+
+constexpr std::array<KeyPlace, 128> MakeKeyPlaces() {
+  std::array<KeyPlace, 128> table{};
+  auto set = [&table](uint8_t byte, uint8_t position, int modifiers) {
+    if (!table[byte].found) table[byte] = KeyPlace{true, position, static_cast<int8_t>(modifiers)};
+  };
+  auto lo = [](uint16_t word) { return static_cast<uint8_t>(word & 0xFF); };
+  for (uint8_t p = 0; p < kKeyTable.size(); ++p) {
+    const uint8_t plain = lo(kKeyTable[p].plain);
+    const uint8_t shifted = lo(kKeyTable[p].shift);
+    if (plain >= 0x20 && plain < 0x7F) set(plain, p, 0);
+    if (shifted >= 0x20 && shifted < 0x7F) set(shifted, p, kShift);
+  }
+  for (uint8_t letter = 0; letter < 26; ++letter) {
+    set(static_cast<uint8_t>(letter + 1), table[static_cast<uint8_t>('a' + letter)].position, kCtrl);
+  }
+  for (uint8_t p = 0; p < kKeyTable.size(); ++p) {
+    const uint8_t ctrl = lo(kKeyTable[p].ctrl);
+    if (kKeyTable[p].ctrl != 0 && ctrl >= 0x1C && ctrl <= 0x1F) set(ctrl, p, kCtrl);
+  }
+  return table;
+}
+
+inline constexpr std::array<KeyPlace, 128> kKeyPlaces = MakeKeyPlaces();
+static_assert(kKeyPlaces['q'].position == 0x10 && kKeyPlaces['Q'].modifiers == kShift);
+static_assert(kKeyPlaces['*'].position == 0x09, "the main block before the keypad");
+static_assert(kKeyPlaces[0x11].position == 0x10 && kKeyPlaces[0x11].modifiers == kCtrl);
+static_assert(KeyAt(scan::kEsc, 0) == Key{scan::kEsc, chr::kEsc});
+static_assert(KeyAt(scan::kEnter, 0) == Key{scan::kEnter, chr::kEnter});
+static_assert(KeyAt(scan::kBackspace, 0) == Key{scan::kBackspace, chr::kBackspace});
+static_assert(KeyAt(scan::kUp, 0) == Key{scan::kUp, chr::kGrey});
+static_assert(KeyAt(scan::kC, kCtrl) == Key{scan::kC, chr::kCtrlC});
+
+}  // namespace pc
