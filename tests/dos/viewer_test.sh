@@ -42,7 +42,8 @@ awk 'BEGIN {
   print "file: ERZEUGT.TXT"
   print "---"
   for (i = 0; i < 2600; i++) {
-    if (i % 200 == 0) { printf "~#I~#%dKapitel %d~0C ab Zeile %d~70\n", (i / 200) % 10, i / 200, i; continue }
+    if (i % 200 == 0) { printf "~#IAbschnitt %d~0C ab Zeile %d~70\n", i / 200, i; continue }
+    if (i % 200 == 1) { printf "~#%dKapitel %d\n", (i / 200) % 10, (i / 200) % 10; continue }
     if (i % 97 == 0) { printf "~00Zeile %d\tmit Tab\tund hellem Grund ~F1blink~70~11\n", i; continue }
     printf "Zeile %05d: Suchwort%d ......................................  %s\n", i, i % 13, (i % 7 == 0 ? "Drucker" : "Text")
   }
