@@ -6,9 +6,10 @@
 # dependencies include the terminfo library; zirkomat-dbgsym holds the
 # debug information. dpkg installs zirkomat into a private root (with this
 # system's package database, so its dependencies must be met here), and the
-# installed manual runs. lintian, Debian's package checker, reports no
-# error; where it is missing, the test installs it when it runs as root
-# with apt-get, and otherwise says in one line that this check was left out.
+# installed manual says its version and shows its document. lintian,
+# Debian's package checker, reports no error; where it is missing, the test
+# installs it when it runs as root with apt-get, and otherwise says in one
+# line that this check was left out.
 set -u
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
@@ -41,6 +42,8 @@ expected=(
   /usr/share/doc/zirkomat/README.md /usr/share/doc/zirkomat/copyright /usr/share/doc/zirkomat/changelog.gz
   /usr/include/zirkomat/dbase/dbase.h /usr/include/zirkomat/platform/pc/runtime.h
   /usr/include/zirkomat/platform/host/runtime.h
+  /usr/share/man/man1/manual.1.gz /usr/share/man/man1/products.1.gz /usr/share/man/man1/viewer.1.gz
+  /usr/share/man/man1/mkdoc.1.gz /usr/share/man/man1/addrsetup.1.gz
 )
 for path in "${expected[@]}"; do
   grep -qxF "$path" "$tmp/paths" || pkg_fail "zirkomat lacks $path"
@@ -50,7 +53,8 @@ for pattern in '/usr/lib/.*libzirkomat-dbase\.a' '/usr/lib/.*libzirkomat-runtime
   grep -qE "^$pattern$" "$tmp/paths" || pkg_fail "zirkomat holds nothing like $pattern"
 done
 if grep -q '^/usr/lib/debug/' "$tmp/paths"; then pkg_fail "zirkomat carries debug information"; fi
-dpkg-deb --contents "$dbgsym" | grep -q '/usr/lib/debug/\.build-id/.*\.debug$' ||
+dpkg-deb --contents "$dbgsym" >"$tmp/dbgsym.contents"
+grep -q '/usr/lib/debug/\.build-id/.*\.debug$' "$tmp/dbgsym.contents" ||
   pkg_fail "zirkomat-dbgsym holds no debug file"
 
 depends=$(dpkg-deb --field "$deb" Depends)
@@ -69,6 +73,8 @@ if ! dpkg "${force[@]}" --root="$root" -i "$deb" >"$tmp/dpkg.log" 2>&1; then
 fi
 [[ $(dpkg --root="$root" -s zirkomat 2>/dev/null | sed -n 's/^Status: //p') == "install ok installed" ]] ||
   pkg_fail "dpkg does not report zirkomat installed"
+version=$("$root/usr/bin/manual" --version </dev/null) || pkg_fail "the packaged manual --version ended with $?"
+[[ $version == "manual "* ]] || pkg_fail "the packaged manual --version says: $version"
 "$root/usr/bin/manual" >"$tmp/manual.txt" </dev/null || pkg_fail "the packaged manual ended with $?"
 grep -q ZIRKOMAT "$tmp/manual.txt" || pkg_fail "the packaged manual's text lacks ZIRKOMAT"
 

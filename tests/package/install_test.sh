@@ -2,8 +2,9 @@
 # `make install` into a temporary DESTDIR with PREFIX=/usr, and the
 # installed programs used from there: each is stripped (no symbol table,
 # no debug sections), at most 0.5 MB without its document, its debug
-# information under lib/debug by build ID, where gdb finds it; manual runs
-# (pipe mode), addrsetup makes its table, and mkdoc build, called from
+# information under lib/debug by build ID, where gdb finds it; each has
+# its man page and says its version; manual runs (pipe mode), addrsetup
+# makes its table, and mkdoc build, called from
 # another folder without --viewer and without objcopy on PATH, makes a
 # program of the installed viewer.
 set -u
@@ -68,6 +69,20 @@ fi
 echo "$PKG_TEST: image sizes without documents: $(for p in "${!image_size[@]}"; do printf '%s %s, ' "$p" "${image_size[$p]}"; done)"
 
 [[ -f $root/usr/share/doc/zirkomat/README.md ]] || pkg_fail "no README in /usr/share/doc/zirkomat"
+
+# A man page for every program, compressed, its name line naming it.
+for program in manual products viewer mkdoc addrsetup; do
+  page=$root/usr/share/man/man1/$program.1.gz
+  [[ -f $page ]] || pkg_fail "no man page ${page#"$root"}"
+  gzip -dc "$page" | grep -A1 '^\.SH NAME' | grep -q "^$program " ||
+    pkg_fail "${page#"$root"} does not name $program in its NAME section"
+done
+
+# Each program says its version, as the installed one.
+for program in manual products viewer mkdoc addrsetup; do
+  version=$("$bin/$program" --version </dev/null) || pkg_fail "the installed $program --version ended with $?"
+  [[ $version == "$program "* ]] || pkg_fail "the installed $program --version says: $version"
+done
 
 # manual, in pipe mode: its document's text.
 "$bin/manual" >"$tmp/manual.txt" </dev/null || pkg_fail "the installed manual ended with $? in pipe mode"
