@@ -9,8 +9,8 @@
 //
 // The keys come through INT 16h, whose reads and checks KEYDRIVE answers;
 // INT 21h is hooked only to know whether DOS is busy. When the script is
-// used up, the reads give Esc and Ctrl-C in turn, and a kScriptUsedUp
-// record says so. A usage error or a failure prints one line and ends
+// used up, the reads give Esc and Enter in turn (Esc ends the viewer, Enter
+// a line input), and a kScriptUsedUp record says so. A usage error or a failure prints one line and ends
 // with 255.
 #include <cstdint>
 
@@ -34,6 +34,7 @@ uint16_t keys[screens::kMaxKeys];
 unsigned key_count = 0;
 unsigned next_key = 0;
 bool used_up = false;
+bool used_up_recorded = false;
 unsigned fallback = 0;
 uint16_t screens_file = 0;
 uint16_t times_file = 0;
@@ -148,11 +149,14 @@ uint32_t KeyDriveRead() {
     if (dos_depth == 0) Record(screens::kKeyWait, 0, 0, 0);
     return keys[next_key++];
   }
-  if (!used_up) {
-    used_up = true;
+  // Said once, from outside DOS: a read from inside DOS leaves it to the
+  // next read, or to the end.
+  used_up = true;
+  if (!used_up_recorded && dos_depth == 0) {
+    used_up_recorded = true;
     Record(screens::kScriptUsedUp, 0, 0, 0);
   }
-  return (fallback++ & 1) != 0 ? 0x2E03 : 0x011B;  // Esc, then Ctrl-C
+  return (fallback++ & 1) != 0 ? 0x1C0D : 0x011B;  // Esc, then Enter
 }
 
 uint32_t KeyDrivePeek() {
@@ -195,6 +199,7 @@ int main() {
   SetVector(0x16, old16[1], old16[0]);
   if (error != 0) Fail("cannot start the program");
   const uint8_t code = dos::ChildExitCode();
+  if (used_up && !used_up_recorded) Record(screens::kScriptUsedUp, 0, 0, 0);
 
   // Blinking as the BIOS keeps it (bit 5 of the mode register's copy at
   // 0040:0065), the border from the palette (INT 10h 1008h).
