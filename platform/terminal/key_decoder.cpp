@@ -4,6 +4,7 @@
 
 #include "platform/pc/cp437.h"
 #include "platform/pc/keyboard.h"
+#include "platform/pc/utf8.h"
 #include "platform/terminal/terminfo.h"
 
 namespace terminal {
@@ -451,29 +452,18 @@ KeyDecoder::Parsed KeyDecoder::ParseUtf8(std::string_view s) const {
     if (lead < 0xA0) return {Kind::kDrop, 1, {}};
     return as_key(lead, 1);
   }
-  size_t length = 0;
-  char32_t cp = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    cp = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    cp = lead & 0x0F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    cp = lead & 0x07;
-  } else {
-    return Meta(lead);
+  const pc::Utf8Char c = pc::DecodeUtf8(s);
+  switch (c.status) {
+    case pc::Utf8Status::kOk: break;
+    case pc::Utf8Status::kIncomplete: return {Kind::kIncomplete, 0, {}};
+    case pc::Utf8Status::kStrayContinuation:
+    case pc::Utf8Status::kInvalidByte:
+    case pc::Utf8Status::kCutShort: return Meta(lead);
+    case pc::Utf8Status::kOverlong:
+    case pc::Utf8Status::kSurrogate:
+    case pc::Utf8Status::kBeyondUnicode: return {Kind::kDrop, c.length, {}};
   }
-  for (size_t k = 1; k < length; ++k) {
-    if (k >= s.size()) return {Kind::kIncomplete, 0, {}};
-    uint8_t c = static_cast<uint8_t>(s[k]);
-    if ((c & 0xC0) != 0x80) return Meta(lead);
-    cp = (cp << 6) | (c & 0x3F);
-  }
-  const bool overlong = (length == 3 && cp < 0x800) || (length == 4 && cp < 0x10000);
-  if (overlong || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return {Kind::kDrop, length, {}};
-  return as_key(cp, length);
+  return as_key(c.cp, c.length);
 }
 
 }  // namespace terminal

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/pc/cp437.h"
+#include "platform/pc/utf8.h"
 #include "tools/mkdoc/error.h"
 #include "viewer/line_codes.h"
 
@@ -20,23 +21,7 @@ std::string ByteName(uint8_t b) {
   return buf;
 }
 
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
+using pc::AppendUtf8;
 
 bool IsControl(char32_t cp) { return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F); }
 
@@ -85,40 +70,33 @@ struct Reader {
         ++i;
         continue;
       }
+      const pc::Utf8Char u =
+          pc::DecodeUtf8(std::string_view(reinterpret_cast<const char*>(b.data()) + i, b.size() - i));
       std::string fault;
-      size_t len = 0;
-      char32_t cp = 0, least = 0;
-      if (c >= 0xC2 && c <= 0xDF) {
-        len = 2, cp = c & 0x1F, least = 0x80;
-      } else if (c >= 0xE0 && c <= 0xEF) {
-        len = 3, cp = c & 0x0F, least = 0x800;
-      } else if (c >= 0xF0 && c <= 0xF4) {
-        len = 4, cp = c & 0x07, least = 0x10000;
-      } else if (c >= 0x80 && c <= 0xBF) {
-        fault = "invalid UTF-8: continuation byte " + ByteName(c) + " without a lead byte";
-      } else {
-        fault = "invalid UTF-8: byte " + ByteName(c) + " never occurs in UTF-8";
-      }
-      for (size_t k = 1; fault.empty() && k < len; ++k) {
-        if (i + k >= b.size() || (b[i + k] & 0xC0) != 0x80) {
+      switch (u.status) {
+        case pc::Utf8Status::kOk: break;
+        case pc::Utf8Status::kStrayContinuation:
+          fault = "invalid UTF-8: continuation byte " + ByteName(c) + " without a lead byte";
+          break;
+        case pc::Utf8Status::kInvalidByte:
+          fault = "invalid UTF-8: byte " + ByteName(c) + " never occurs in UTF-8";
+          break;
+        case pc::Utf8Status::kIncomplete:
+        case pc::Utf8Status::kCutShort:
           fault = "invalid UTF-8: the sequence that begins with byte " + ByteName(c) + " is cut short";
-        } else {
-          cp = (cp << 6) | (b[i + k] & 0x3F);
-        }
+          break;
+        case pc::Utf8Status::kOverlong: fault = "invalid UTF-8: overlong encoding of " + CodePointName(u.cp); break;
+        case pc::Utf8Status::kSurrogate: fault = "invalid UTF-8: encodes the surrogate " + CodePointName(u.cp); break;
+        case pc::Utf8Status::kBeyondUnicode: fault = "invalid UTF-8: beyond U+10FFFF"; break;
       }
-      if (fault.empty() && cp < least) fault = "invalid UTF-8: overlong encoding of " + CodePointName(cp);
-      if (fault.empty() && cp >= 0xD800 && cp <= 0xDFFF) {
-        fault = "invalid UTF-8: encodes the surrogate " + CodePointName(cp);
-      }
-      if (fault.empty() && cp > 0x10FFFF) fault = "invalid UTF-8: beyond U+10FFFF";
       if (!fault.empty()) {
         if (stand_ins == nullptr) Fail(line, column, fault);
         out.push_back(0xFFFD);
         ++i;
         continue;
       }
-      out.push_back(cp);
-      i += len;
+      out.push_back(u.cp);
+      i += u.length;
     }
     return out;
   }
