@@ -18,6 +18,8 @@ namespace {
 
 constexpr char kNoDocument[] =
     "VIEWER: no document is attached to this program (make one with: mkdoc attach --dos)\r\n";
+constexpr char kDamaged[] =
+    "VIEWER: the document of this program is damaged: it does not end with its 25 empty lines\r\n";
 
 struct Attached {
   uint32_t linear = 0;  // the document's first byte
@@ -45,12 +47,29 @@ bool FindDocument(Attached& out) {
   return true;
 }
 
+// Whether the document ends with its padding, 25 CR bytes: a program file
+// cut short leaves other bytes there, as DOS loads what there is.
+bool EndsWithPadding(const Attached& a) {
+  uint8_t tail[viewer::kPaddingLines];
+  if (a.size < viewer::kTextOffset + sizeof tail) return false;
+  const dos::FarAddress at = dos::Normalized(a.linear + a.size - sizeof tail);
+  dos::FarRead(tail, at.segment, at.offset, sizeof tail);
+  for (uint8_t b : tail) {
+    if (b != viewer::kCR) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int main() {
   Attached attached;
   if (!FindDocument(attached)) {
     dos::WriteHandle(2, kNoDocument, sizeof kNoDocument - 1);
+    return 1;
+  }
+  if (!EndsWithPadding(attached)) {
+    dos::WriteHandle(2, kDamaged, sizeof kDamaged - 1);
     return 1;
   }
   static dos::FarBytes source(attached.linear, attached.size);

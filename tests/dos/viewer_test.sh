@@ -10,7 +10,9 @@
 # M starts C:\COMMAND.COM (dosbox's shell) with /C ZIRKOMAT, the test's
 # menu program, which marks the screen and C:\MENU.TXT; the screens after
 # it are the reference's full redraw. The last case runs on the VGA's
-# 50-row screen (LINES50). All cases run in one dosbox session.
+# 50-row screen (LINES50). VIEWER.EXE, which carries no document, and a
+# MANUAL.EXE cut short end at once with 1. All cases run in one dosbox
+# session.
 set -u
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -91,7 +93,12 @@ for name in "${cases[@]}"; do
   dosbox_batch_line "CD \\$name" "C:\\KEYDRIVE KEYS.BIN SCREENS.BIN TIMES.BIN C:\\${program[$name]}.EXE"
   dosbox_errorlevel "C:\\$name.RC"
 done
-dosbox_batch_line 'CD \'
+cp "$DOS_BUILD_DIR/VIEWER.EXE" "$c/" || exit 1
+head -c 100000 "$DOS_BUILD_DIR/MANUAL.EXE" >"$c/CUT.EXE" || exit 1
+dosbox_batch_line 'CD \' 'C:\VIEWER'
+dosbox_errorlevel 'C:\NODOC.RC'
+dosbox_batch_line 'C:\CUT'
+dosbox_errorlevel 'C:\CUT.RC'
 dosbox_run || exit 1
 echo "one dosbox session of ${#cases[@]} scripts: $DOSBOX_MS ms"
 
@@ -135,6 +142,9 @@ for name in "${cases[@]}"; do
     fi
   done
 done
+
+[[ $(dosbox_read NODOC.RC) == 1 ]] || fail "VIEWER.EXE without a document: ERRORLEVEL $(dosbox_read NODOC.RC), expected 1"
+[[ $(dosbox_read CUT.RC) == 1 ]] || fail "MANUAL.EXE cut short: ERRORLEVEL $(dosbox_read CUT.RC), expected 1"
 
 # Write-out wrote something, and the menu program ran once, through
 # COMMAND.COM, from the M of MENU.
