@@ -105,6 +105,28 @@ check "T past the file-size limit: Esc ends with 0" equals "$(e2e_wait_exit)" 0
 check "T past the file-size limit: modes restored" e2e_stty_same
 e2e_cleanup
 
+# A full disk: the working folder is a tmpfs of 64 KB, too small for the
+# manual's 77,792 bytes (root only, where mounting is allowed): the bell,
+# the old file unchanged, nothing beside it.
+full="$tmp/full-disk"
+mkdir -p "$full"
+if [ "$(id -u)" -eq 0 ] && mount -t tmpfs -o size=64k tmpfs "$full" 2>/dev/null; then
+  echo "alter Inhalt" >"$full/HANDBUCH.TXT"
+  e2e_start full-disk bash -c "cd '$full' && exec '$manual'"
+  e2e_wait_for "Zle:0001" >/dev/null
+  e2e_keys T PgDn
+  check "T on a full disk: the screen back" e2e_wait_for "Zle:0023"
+  check "T on a full disk: the bell" equals "$(e2e_bell)" 1
+  check "T on a full disk: the old file unchanged" equals "$(cat "$full/HANDBUCH.TXT")" "alter Inhalt"
+  check "T on a full disk: no other file" equals "$(ls -A "$full")" "HANDBUCH.TXT"
+  e2e_keys Escape
+  check "T on a full disk: Esc ends with 0" equals "$(e2e_wait_exit)" 0
+  e2e_cleanup
+  umount "$full"
+else
+  echo "note: no tmpfs could be mounted (not root, or not allowed here); the full disk is covered by the unit tests' injected faults"
+fi
+
 # ---- D
 e2e_start print env PATH="$tmp/lp" "$manual"
 e2e_wait_for "Zle:0001" >/dev/null
