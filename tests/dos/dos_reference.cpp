@@ -13,6 +13,7 @@
 // the characters of TEXT (code page 437 from UTF-8); any other single
 // character for itself.
 // Exit codes: 0 done, 1 a failure, 2 a usage error.
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <cstdio>
@@ -26,6 +27,7 @@
 #include <vector>
 
 #include "platform/pc/cp437.h"
+#include "platform/pc/utf8.h"
 #include "platform/sim/sim_pc.h"
 #include "tests/dos/screen_record.h"
 #include "viewer/document.h"
@@ -51,14 +53,11 @@ void WriteAll(const std::string& path, const Bytes& bytes) {
 Bytes Cp437(const std::string& utf8) {
   Bytes out;
   for (size_t i = 0; i < utf8.size();) {
-    const auto b = static_cast<uint8_t>(utf8[i]);
-    int n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-    char32_t cp = n == 1 ? b : b & (0x7F >> n);
-    for (int k = 1; k < n && i + k < utf8.size(); ++k) cp = cp << 6 | (static_cast<uint8_t>(utf8[i + k]) & 0x3F);
-    const auto byte = pc::UnicodeToCp437(cp);
+    const pc::Utf8Char c = pc::DecodeUtf8(std::string_view(utf8).substr(i));
+    const auto byte = c.status == pc::Utf8Status::kOk ? pc::UnicodeToCp437(c.cp) : std::nullopt;
     if (!byte) throw std::runtime_error("code page 437 has no character for a part of \"" + utf8 + "\"");
     out.push_back(*byte);
-    i += static_cast<size_t>(n);
+    i += c.length;
   }
   return out;
 }
