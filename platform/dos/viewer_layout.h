@@ -9,7 +9,10 @@
 // of the byte after the document, counted from the PSP, as a byte part
 // (below 16) and a paragraph part. The EXE asks for exactly kWorkBytes
 // behind the load module (minimum and maximum allocation alike), so the
-// rest of memory stays free for a program the viewer starts.
+// rest of memory stays free for a program the viewer starts. The viewer's
+// work areas themselves (line index, contents table, line buffer, search
+// buffer) are part of its object in its own segment, the only memory its
+// code reaches directly; the work memory stays reserved behind the image.
 #pragma once
 
 #include <cstdint>
