@@ -4,7 +4,9 @@
 # it while it runs, and its times in dosbox at a fixed cycle count (the
 # emulated time, which the cycle count alone decides): from its start to
 # its first key wait (the first screen and then the pass over the whole
-# document), and of a PgDn (from one key wait to the next, 20 of them).
+# document), of a PgDn (from one key wait to the next, 20 of them), and of
+# a search that finds nothing (S, the word, Enter: from the key wait before
+# S to the one after the search, the typing included).
 #   bash bench/dos_figures.sh [CYCLES]     (default 12000 cycles a ms)
 set -u
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -33,7 +35,7 @@ c=$DOSBOX_DRIVE
 cp "$DOS_BUILD_DIR"/{MANUAL,KEYDRIVE,MCBLIST}.EXE "$c/"
 mkdir "$c/FIG"
 printf 'C:\\MCBLIST >C:\\INSIDE.TXT\r\n' >"$c/FIG/ZIRKOMAT.BAT"
-keys="$(printf 'PgDn %.0s' {1..20}) M Escape"
+keys="$(printf 'PgDn %.0s' {1..20}) Home S =xqzqx Enter M Escape"
 echo "$keys" >"$c/script"
 "$BUILD_DIR/mkdoc" extract "$BUILD_DIR/manual" -o "$c/manual.doc" || exit 1
 "$BUILD_DIR/dos_reference" "$c/manual.doc" "$c/script" "$c/FIG/KEYS.BIN" "$c/ref" "$c/files" || exit 1
@@ -53,8 +55,10 @@ echo "and while MANUAL.EXE runs (from its M, through COMMAND.COM /C ZIRKOMAT):"
 tr -d '\r' <"$c/INSIDE.TXT"
 
 mapfile -t t < <(od -An -v -tu4 "$c/FIG/TIMES.BIN" | tr -s ' ' '\n' | sed '/^$/d')
-awk -v cycles="$cycles" -v start="${t[0]}" -v first="${t[1]}" -v last="${t[21]}" 'BEGIN {
+awk -v cycles="$cycles" -v start="${t[0]}" -v first="${t[1]}" -v last="${t[21]}" \
+  -v home="${t[22]}" -v searched="${t[23]}" 'BEGIN {
   hz = 1193182
-  printf "\nat cycles=fixed %d: start to the first key wait %.1f ms; a PgDn %.2f ms (mean of 20)\n",
+  printf "\nat cycles=fixed %d: start to the first key wait %.1f ms; a PgDn %.2f ms (mean of 20);\n",
     cycles, (first - start) * 1000 / hz, (last - first) * 1000 / hz / 20
+  printf "a search through the whole manual that finds nothing %.1f ms\n", (searched - home) * 1000 / hz
 }'
