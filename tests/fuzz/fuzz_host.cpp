@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -38,13 +39,23 @@ struct Input {
   }
 };
 
+// The target's scratch folder, made at the first input and removed when
+// the process ends.
 std::string Folder() {
-  static std::string dir = [] {
-    char name[] = "/tmp/fuzz_host.XXXXXX";
-    if (!::mkdtemp(name)) std::abort();
-    return std::string(name);
-  }();
-  return dir;
+  struct Scratch {
+    std::string dir;
+    Scratch() {
+      char name[] = "/tmp/fuzz_host.XXXXXX";
+      if (!::mkdtemp(name)) std::abort();
+      dir = name;
+    }
+    ~Scratch() {
+      std::error_code ignored;
+      std::filesystem::remove_all(dir, ignored);
+    }
+  };
+  static Scratch scratch;
+  return scratch.dir;
 }
 
 std::vector<std::string> Entries(const std::string& dir) {
