@@ -16,8 +16,6 @@ constexpr uint32_t kSearchStartBelowTop = 10;
 constexpr uint32_t kFoundRowBelowTop = 4;
 constexpr uint8_t kPrompt[] = "Suche : $";
 
-uint8_t Fold(uint8_t b) { return (b >= 'a' && b <= 'z') ? static_cast<uint8_t>(b & ~0x20) : b; }
-
 }  // namespace
 
 Match Viewer::SearchLine(Pos line_start) {

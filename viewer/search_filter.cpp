@@ -5,8 +5,6 @@
 namespace viewer {
 namespace {
 
-uint8_t Fold(uint8_t b) { return (b >= 'a' && b <= 'z') ? static_cast<uint8_t>(b & ~0x20) : b; }
-
 // What a stored byte is to the plain-line comparison: a byte as it stands,
 // or one that decodes otherwise (a run, a "~", a TAB).
 constexpr std::array<bool, 256> kDecodesOtherwise = [] {

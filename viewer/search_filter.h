@@ -42,6 +42,10 @@ inline constexpr size_t kMaxSearchLength = 59;
 // both the search and the filter's own comparison stop there.
 inline constexpr uint32_t kSearchLimit = 255;
 
+// The search's case rule: the letters a to z count as A to Z, every other
+// byte only as itself.
+constexpr uint8_t Fold(uint8_t b) { return (b >= 'a' && b <= 'z') ? static_cast<uint8_t>(b & ~0x20) : b; }
+
 class FoldedMatcher {
  public:
   // The search string, upper-cased as the prompt leaves it; at most
