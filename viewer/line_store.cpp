@@ -1,5 +1,8 @@
 #include "viewer/line_store.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "viewer/line_codes.h"
 
 namespace viewer {
@@ -15,6 +18,43 @@ Pos SkipLine(const Document& doc, Pos p) {
     p = cr + 1;
   }
   return size;
+}
+
+Pos SkipLinesBefore(const Document& doc, Pos p, Pos before, uint32_t most, uint32_t& walked) {
+  const Pos end = std::min(before, doc.TextSize());
+  // The two bytes before the stretch looked through, as the line-end rules
+  // need them for a CR at its start.
+  uint8_t prev1 = p > 0 ? doc.At(p - 1) : 0;
+  uint8_t prev2 = p > 1 ? doc.At(p - 2) : 0;
+  Pos q = p;
+  uint32_t lines = 0;
+  while (q < end && lines < most) {
+    const std::span<const uint8_t> v = doc.View(q);
+    if (v.empty()) break;
+    const uint8_t* base = v.data();
+    const size_t n = std::min<size_t>(v.size(), end - q);
+    size_t i = 0;
+    while (i < n && lines < most) {
+      const void* hit = std::memchr(base + i, kCR, n - i);
+      if (hit == nullptr) break;
+      const size_t c = static_cast<size_t>(static_cast<const uint8_t*>(hit) - base);
+      const uint8_t b1 = c >= 1 ? base[c - 1] : prev1;
+      const uint8_t b2 = c >= 2 ? base[c - 2] : c == 1 ? prev1 : prev2;
+      i = c + 1;
+      if (q + c != 0 && b1 == kRun) continue;  // a run's count byte
+      if (b2 == kRun) {                          // the decoder reads on past it
+        walked += lines;
+        return p;
+      }
+      p = q + static_cast<Pos>(c) + 1;
+      ++lines;
+    }
+    prev2 = n >= 2 ? base[n - 2] : prev1;
+    prev1 = base[n - 1];
+    q += static_cast<Pos>(n);
+  }
+  walked += lines;
+  return p;
 }
 
 Pos LineStore::SeekLine(uint16_t line) const {

@@ -15,6 +15,13 @@ namespace viewer {
 // ends the line. At the end of the text, the end of the text.
 Pos SkipLine(const Document& doc, Pos p);
 
+// Walks on from the line at p over whole lines while each ends (its CR)
+// before `before`, at most `most` lines, as SkipLine would one by one; adds
+// the lines walked to `walked` and gives the position reached. It stops
+// at a line whose line end is a run's repeated byte as the decoder reads
+// it (0xFF two bytes before the CR), which the decoder reads on past.
+Pos SkipLinesBefore(const Document& doc, Pos p, Pos before, uint32_t most, uint32_t& walked);
+
 class LineStore {
  public:
   static constexpr size_t kIndexEntries = 256;

@@ -64,6 +64,12 @@ LoopEntry Viewer::ContinueSearch(pc::Key, uint16_t n) {
   Pos p = start < n ? store_.SeekLine(static_cast<uint16_t>(start)) : 0;
   LineFilter filter(doc_, SearchString(), matcher_, p);
   for (uint32_t cursor = start; cursor < n; ++cursor) {
+    // The lines that end before the next byte the filter looks for are
+    // walked over in one go: none of them can hold a match.
+    uint32_t walked = 0;
+    p = SkipLinesBefore(doc_, p, filter.ClearUntil(p), n - cursor, walked);
+    cursor += walked;
+    if (cursor >= n) break;
     const Pos next = SkipLine(doc_, p);
     if (filter.MayMatch(p, next) && SearchLine(p).found) {
       top_ = static_cast<uint16_t>(cursor >= kFoundRowBelowTop ? cursor - kFoundRowBelowTop : 0);

@@ -100,6 +100,30 @@ bool LineFilter::Ahead(Pos start, Pos next) {
   return false;
 }
 
+Pos LineFilter::ClearUntil(Pos start) {
+  const Pos size = doc_.TextSize();
+  Pos clear = size;
+  for (int i = 0; i < rarest_.count; ++i) {
+    if (hit_[i] == kNone || hit_[i] < start) {
+      const Pos from = std::max(start, clear_[i]);
+      if (from < size) {
+        const size_t at_hand = std::min<size_t>(doc_.View(from).size(), kWindow);
+        const Pos to = std::min(size, static_cast<Pos>(from + std::max<size_t>(at_hand, 1)));
+        const Pos hit = doc_.Find(rarest_.bytes[i], from, to);
+        if (hit < to) {
+          hit_[i] = hit;
+          clear_[i] = hit;
+        } else {
+          hit_[i] = kNone;
+          clear_[i] = to;
+        }
+      }
+    }
+    clear = std::min(clear, hit_[i] != kNone && hit_[i] >= start ? hit_[i] : std::max(start, clear_[i]));
+  }
+  return clear;
+}
+
 // Whether the line decodes to its stored bytes as they stand (no run, no
 // "~", no TAB); if so, `matches` tells whether the search's own comparison
 // finds the search string in its first kSearchLimit bytes before the line end.
@@ -123,11 +147,28 @@ bool LineFilter::PlainLine(Pos start, Pos next, bool& matches) const {
     matches = matcher_.Find(std::span<const uint8_t>(copy.data(), n)) >= 0;
     return true;
   }
-  bytes = bytes.first(end - start);
-  for (uint8_t b : bytes) {
+  // One pass: the plain test over the whole line, the comparison over its
+  // first kSearchLimit bytes.
+  const size_t n = end - start;
+  const size_t compared = std::min<size_t>(n, kSearchLimit);
+  bool found = false;
+  uint64_t state = 0;
+  size_t i = 0;
+  if (matcher_.Length() == 0) i = compared;
+  for (; i < compared; ++i) {
+    const uint8_t b = bytes[i];
     if (kDecodesOtherwise[b]) return false;
+    state = matcher_.Step(state, b);
+    if (matcher_.Matched(state)) {
+      found = true;
+      ++i;
+      break;
+    }
   }
-  matches = matcher_.Find(bytes.first(std::min<size_t>(bytes.size(), kSearchLimit))) >= 0;
+  for (; i < n; ++i) {
+    if (kDecodesOtherwise[bytes[i]]) return false;
+  }
+  matches = found;
   return true;
 }
 

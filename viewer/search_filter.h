@@ -59,11 +59,16 @@ class FoldedMatcher {
     if (length_ == 0) return -1;
     uint64_t state = 0;
     for (size_t i = 0; i < bytes.size(); ++i) {
-      state = ((state << 1) | 1) & masks_[bytes[i]];
-      if (state & last_) return static_cast<int>(i + 1 - length_);
+      state = Step(state, bytes[i]);
+      if (Matched(state)) return static_cast<int>(i + 1 - length_);
     }
     return -1;
   }
+
+  // One step by hand, from the state 0: the state after byte b, and
+  // whether the string ends at that byte.
+  uint64_t Step(uint64_t state, uint8_t b) const { return ((state << 1) | 1) & masks_[b]; }
+  bool Matched(uint64_t state) const { return (state & last_) != 0; }
 
  private:
   // masks_[b]: bit j set where byte b folds to byte j of the string.
@@ -81,6 +86,12 @@ class LineFilter {
   // False when the line from start to next (as SkipLine gives it) cannot
   // hold a match. Lines are asked about in the order of the text.
   bool MayMatch(Pos start, Pos next);
+
+  // A position before which no byte of the rarest set stands from `start`
+  // on (the next such byte, or as far as the text ahead has been looked
+  // through, a window at a time): a line that ends before it holds no
+  // match, unless the decoder reads on past its end.
+  Pos ClearUntil(Pos start);
 
  private:
   // The stored bytes that can stand for one byte of the search string.

@@ -215,7 +215,9 @@ def search_session(prog, text, cwd, env, word=SEARCH_WORD, fails=False):
     except BaseException:
         s.kill()
         raise
-    r["clean_exit"] = s.quit(prog.quit_key)
+    # most holds its "Search failed" message until a key: the first quit
+    # key takes it away.
+    r["clean_exit"] = s.quit(prog.quit_key * (2 if fails else 1))
     return r
 
 

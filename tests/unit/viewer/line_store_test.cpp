@@ -198,3 +198,54 @@ TEST(DocumentWindow, ReadersFindWhatTheyFindInMemory) {
 }
 }  // namespace
 }  // namespace viewer
+
+namespace viewer {
+namespace {
+
+// Walking over lines in one go ends where SkipLine, line by line, ends:
+// before the first line whose end is at or past the limit, after at most
+// the lines asked for, and before a line whose line end the decoder reads
+// as a run's repeated byte.
+TEST(SkipLinesBefore, EndsWhereTheLineByLineWalkEnds) {
+  std::mt19937 rng(3);
+  const std::string alphabet = "ab\xFF\x0D\x0D~";
+  for (int round = 0; round < 2000; ++round) {
+    std::vector<std::string> lines;
+    for (int l = 0, n = 1 + static_cast<int>(rng() % 12); l < n; ++l) {
+      std::string line;
+      for (int i = static_cast<int>(rng() % 6); i > 0; --i) line += alphabet[rng() % alphabet.size()];
+      lines.push_back(line);
+    }
+    const auto bytes = Make(lines, {.padding = static_cast<int>(rng() % 3)});
+    pc::WindowedBytes source(bytes, 1 + rng() % 9, static_cast<uint32_t>(rng() % 3));
+    Document doc(source);
+    Pos p = 0;
+    for (int k = static_cast<int>(rng() % 3); k > 0; --k) p = SkipLine(doc, p);
+    const Pos before = static_cast<Pos>(rng() % (doc.TextSize() + 2));
+    const uint32_t most = rng() % 8;
+    // The line-by-line walk.
+    Pos q = p;
+    uint32_t lines_walked = 0;
+    while (lines_walked < most) {
+      const Pos next = SkipLine(doc, q);
+      // A line ends at a CR that is no run's count: the walk's end of the
+      // text is no line end.
+      if (next == q || next - 1 >= before || doc.At(next - 1) != kCR) break;
+      if (next - 1 > 0 && doc.At(next - 2) == kRun) break;
+      if (next - 1 >= 2 && doc.At(next - 3) == kRun) break;
+      q = next;
+      ++lines_walked;
+    }
+    uint32_t walked = 5;
+    const Pos got = SkipLinesBefore(doc, p, before, most, walked);
+    std::string shown;
+    for (Pos i = 0; i < doc.TextSize(); ++i) shown += std::to_string(doc.At(i)) + " ";
+    SCOPED_TRACE("round " + std::to_string(round) + " text " + shown + " from " + std::to_string(p) + " before " +
+                 std::to_string(before) + " most " + std::to_string(most));
+    EXPECT_EQ(got, q);
+    EXPECT_EQ(walked, 5 + lines_walked);
+  }
+}
+
+}  // namespace
+}  // namespace viewer
