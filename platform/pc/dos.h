@@ -26,7 +26,6 @@ enum CriticalError : uint8_t {
   kCritWriteProtected = 0x00,
   kCritDriveNotReady = 0x02,
   kCritWriteFault = 0x0A,
-  kCritGeneralFailure = 0x0C,
 };
 
 // Answers of a critical-error handler (AL on return from INT 24h).

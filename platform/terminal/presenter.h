@@ -95,7 +95,6 @@ class Presenter {
     sgr_setting_ = -1;
     Forget();
   }
-  bool Utf8() const { return utf8_; }
 
  private:
   enum class LastCell { kDirect, kMarginsOff, kInsert, kSkip };

@@ -165,7 +165,6 @@ void OpenChannels(Channels& c) {
 
 }  // namespace
 
-bool StdinIsTerminal() { return ::isatty(STDIN_FILENO) == 1; }
 bool StdoutIsTerminal() { return ::isatty(STDOUT_FILENO) == 1; }
 
 bool CanAddressCursor() { return Terminfo(SystemCapabilities(STDOUT_FILENO)).Has("cup"); }

@@ -33,7 +33,6 @@ namespace terminal {
 
 class Terminfo;
 
-bool StdinIsTerminal();
 bool StdoutIsTerminal();
 
 // The terminal on standard output can move its cursor to a row and column
