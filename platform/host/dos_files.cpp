@@ -68,13 +68,13 @@ pc::DosResult DosFiles::Create(std::string_view name, uint8_t attribute) {
   }
   const std::optional<std::string> entry = FindEntryNoCase(dir_, name);
   const std::string leaf = entry ? *entry : std::string(name);
-  const std::string prefix = dir_ == "." ? std::string() : dir_ + "/";
+  const std::string path = JoinPath(dir_, leaf);
 
   // The file it replaces: a regular file that its owner may write, never
   // followed where it is a link. Its permissions go to the new file.
   mode_t mode = 0666 & ~ProcessUmask();
   struct stat st {};
-  if (::lstat((prefix + leaf).c_str(), &st) == 0) {
+  if (::lstat(path.c_str(), &st) == 0) {
     if (!S_ISREG(st.st_mode) || (st.st_mode & S_IWUSR) == 0) return pc::DosResult::Fail(pc::kDosAccessDenied);
     if (protected_ && *protected_ == FileId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)}) {
       return pc::DosResult::Fail(pc::kDosAccessDenied);
@@ -85,7 +85,7 @@ pc::DosResult DosFiles::Create(std::string_view name, uint8_t attribute) {
   }
   if (attribute & kAttrReadOnly) mode &= ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH);
 
-  std::string temp = prefix + "." + leaf + ".XXXXXX";
+  std::string temp = JoinPath(dir_, "." + leaf + ".XXXXXX");
   const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return DosFailure(DosErrorFromErrno(errno));
   if (::fchmod(fd, mode) != 0) {
@@ -94,7 +94,7 @@ pc::DosResult DosFiles::Create(std::string_view name, uint8_t attribute) {
     ::unlink(temp.c_str());
     return DosFailure(DosErrorFromErrno(err));
   }
-  files_[handle] = OpenFile{fd, std::move(temp), prefix + leaf, 0};
+  files_[handle] = OpenFile{fd, std::move(temp), path, 0};
   Opened();
   return pc::DosResult::Ok(handle);
 }

@@ -18,14 +18,6 @@ bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 bool HasWildcard(std::string_view s) { return s.find_first_of("*?") != std::string_view::npos; }
 
-std::string Join(const std::string& dir, std::string_view name) {
-  if (dir == ".") return std::string(name);
-  std::string p = dir;
-  if (p.empty() || p.back() != '/') p += '/';
-  p += name;
-  return p;
-}
-
 bool IsDirectory(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -54,6 +46,12 @@ std::pair<std::string_view, std::string_view> SplitExtension(std::string_view s)
 
 }  // namespace
 
+std::string JoinPath(std::string_view dir, std::string_view name) {
+  std::string path(dir);
+  if (!path.empty() && path.back() != '/') path += '/';
+  return path.append(name);
+}
+
 bool DosNameEqual(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
@@ -65,9 +63,9 @@ bool DosNameEqual(std::string_view a, std::string_view b) {
 std::optional<std::string> FindEntryNoCase(const std::string& dir, std::string_view name) {
   if (name.empty()) return std::nullopt;
   struct stat st;
-  std::string exact = Join(dir, name);
+  std::string exact = JoinPath(dir, name);
   if (::lstat(exact.c_str(), &st) == 0) return std::string(name);
-  DIR* d = ::opendir(dir.c_str());
+  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
   if (d == nullptr) return std::nullopt;
   std::optional<std::string> best;
   while (const struct dirent* e = ::readdir(d)) {
@@ -89,7 +87,7 @@ HostPath ResolveDosPath(std::string_view dos_path) {
     }
     rest.remove_prefix(2);
   }
-  std::string dir = ".";
+  std::string dir;  // the current directory while empty
   if (!rest.empty() && IsSeparator(rest.front())) dir = "/";
 
   std::vector<std::string_view> parts;
@@ -105,7 +103,7 @@ HostPath ResolveDosPath(std::string_view dos_path) {
   for (std::string_view part : parts) {
     if (part.empty()) continue;
     if (part == "." || part == "..") {
-      dir = Join(dir, part);
+      dir = JoinPath(dir, part);
       continue;
     }
     if (HasWildcard(part)) {
@@ -113,7 +111,7 @@ HostPath ResolveDosPath(std::string_view dos_path) {
       return out;
     }
     std::optional<std::string> entry = FindEntryNoCase(dir, part);
-    std::string next = Join(dir, entry ? *entry : std::string(part));
+    std::string next = JoinPath(dir, entry ? *entry : std::string(part));
     if (!entry || !IsDirectory(next)) {
       out.error = pc::kDosPathNotFound;
       return out;
@@ -127,8 +125,8 @@ HostPath ResolveDosPath(std::string_view dos_path) {
   std::optional<std::string> entry;
   if (last != "." && last != ".." && !HasWildcard(last)) entry = FindEntryNoCase(dir, last);
   out.name = entry ? *entry : std::string(last);
-  out.dir = dir;
-  out.path = Join(dir, out.name);
+  out.dir = dir.empty() ? "." : dir;
+  out.path = JoinPath(dir, out.name);
   return out;
 }
 

@@ -13,8 +13,15 @@
 
 namespace host {
 
-// a and b are the same DOS name: equal but for ASCII letter case.
+// a and b are the same DOS name: equal but for ASCII letter case. Every
+// comparison without regard to case goes through here: the locale never
+// takes part.
 bool DosNameEqual(std::string_view a, std::string_view b);
+
+// The host path of name in the host directory dir: dir, one "/" and name
+// ("." gives "./name", so the path never looks like a bare command name);
+// an empty dir gives name as it is.
+std::string JoinPath(std::string_view dir, std::string_view name);
 
 // The entry of the host directory dir ("." for the current one) that is
 // name: an entry of exactly that name, else the first entry, in byte order,

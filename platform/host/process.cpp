@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <climits>
 
+#include "platform/host/dos_names.h"
+
 extern char** environ;
 
 namespace host {
@@ -60,13 +62,6 @@ std::vector<std::string> PathDirectories(const char* path_variable) {
     rest.remove_prefix(colon + 1);
   }
   return dirs;
-}
-
-std::string JoinPath(std::string_view dir, std::string_view name) {
-  if (dir.empty() || dir == ".") return "./" + std::string(name);
-  std::string path(dir);
-  if (path.back() != '/') path += '/';
-  return path.append(name);
 }
 
 std::optional<std::string> FindOnPath(std::string_view name, const char* path_variable) {

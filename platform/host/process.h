@@ -28,9 +28,6 @@ bool IsExecutableFile(const std::string& path);
 // no directories.
 std::vector<std::string> PathDirectories(const char* path_variable);
 
-// dir and name as one path; an empty dir is the current directory.
-std::string JoinPath(std::string_view dir, std::string_view name);
-
 // The first directory of the PATH value that holds an executable file of
 // exactly that name, as a path.
 std::optional<std::string> FindOnPath(std::string_view name, const char* path_variable);

@@ -59,7 +59,7 @@ Date HostDate() {
 
 // The attributes of a host entry as a directory search reports them.
 std::optional<SearchRec> Entry(const std::string& dir, const std::string& name) {
-  std::string path = dir == "." ? name : (dir.back() == '/' ? dir : dir + "/") + name;
+  const std::string path = JoinPath(dir, name);
   struct stat st;
   SearchRec rec;
   rec.name = name;

@@ -1,7 +1,6 @@
 #include "platform/sim/sim_pc.h"
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -23,11 +22,11 @@ pc::Key Char(uint8_t ch) {
 }
 
 pc::Key Alt(char letter) {
-  return pc::KeyAt(pc::kKeyPlaces[std::tolower(static_cast<unsigned char>(letter))].position, pc::kAlt);
+  return pc::KeyAt(pc::kKeyPlaces[static_cast<unsigned char>(letter) & 0x7F].position, pc::kAlt);
 }
 
 pc::Key Ctrl(char letter) {
-  return pc::KeyAt(pc::kKeyPlaces[std::tolower(static_cast<unsigned char>(letter))].position, pc::kCtrl);
+  return pc::KeyAt(pc::kKeyPlaces[static_cast<unsigned char>(letter) & 0x7F].position, pc::kCtrl);
 }
 
 }  // namespace keys
@@ -56,7 +55,7 @@ SimPc::~SimPc() {
 }
 
 void SimPc::PutFile(const std::string& name, const std::vector<uint8_t>& bytes, bool read_only) {
-  const auto path = std::filesystem::path(dir_) / name;
+  const std::string path = host::JoinPath(dir_, name);
   std::error_code absent;  // a file that is not there yet has no bits to change
   std::filesystem::permissions(path, std::filesystem::perms::owner_write, std::filesystem::perm_options::add,
                                absent);
@@ -73,7 +72,7 @@ void SimPc::PutFile(const std::string& name, const std::vector<uint8_t>& bytes, 
 std::optional<std::vector<uint8_t>> SimPc::FileBytes(const std::string& name) const {
   auto entry = host::FindEntryNoCase(dir_, name);
   if (!entry) return std::nullopt;
-  std::ifstream in(std::filesystem::path(dir_) / *entry, std::ios::binary);
+  std::ifstream in(host::JoinPath(dir_, *entry), std::ios::binary);
   return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 

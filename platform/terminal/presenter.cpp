@@ -1,10 +1,10 @@
 #include "platform/terminal/presenter.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <string_view>
 
+#include "platform/host/dos_names.h"
 #include "platform/pc/cp437.h"
 #include "platform/terminal/terminfo.h"
 
@@ -64,9 +64,11 @@ bool LocaleIsUtf8(const char* lc_all, const char* lc_ctype, const char* lang) {
     }
   }
   if (!name) return false;
-  std::string lower;
-  for (const char* p = name; *p; ++p) lower.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(*p))));
-  return lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
+  const std::string_view s = name;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (host::DosNameEqual(s.substr(i, 5), "utf-8") || host::DosNameEqual(s.substr(i, 4), "utf8")) return true;
+  }
+  return false;
 }
 
 bool LocaleIsUtf8() {

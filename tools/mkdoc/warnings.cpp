@@ -4,6 +4,7 @@
 #include <array>
 #include <string_view>
 
+#include "platform/host/dos_names.h"
 #include "viewer/line_store.h"
 #include "viewer/plain_text.h"
 
@@ -28,13 +29,6 @@ std::string HeaderLikeKey(const std::vector<uint8_t>& line) {
   return std::string(line.begin(), line.begin() + static_cast<std::ptrdiff_t>(i));
 }
 
-std::string Lower(std::string s) {
-  for (char& c : s) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return s;
-}
-
 }  // namespace
 
 std::vector<std::string> SourceWarnings(const Source& source, const viewer::Document& document) {
@@ -49,10 +43,11 @@ std::vector<std::string> SourceWarnings(const Source& source, const viewer::Docu
       return l.bytes == std::vector<uint8_t>{'-', '-', '-'};
     });
     if (!key.empty() && dashes != source.lines.end()) {
-      const std::string lower = Lower(key);
-      const bool miscased = std::find(kHeaderKeys.begin(), kHeaderKeys.end(), lower) != kHeaderKeys.end();
+      const auto known = std::find_if(kHeaderKeys.begin(), kHeaderKeys.end(),
+                                      [&](std::string_view k) { return host::DosNameEqual(k, key); });
+      const bool miscased = known != kHeaderKeys.end();
       warn(source.lines[0].number,
-           (miscased ? "header key \"" + key + "\" is not in lower case (\"" + lower + "\")"
+           (miscased ? "header key \"" + key + "\" is not in lower case (\"" + std::string(*known) + "\")"
                      : "\"" + key + "\" is no header key (title, status, file, attr, bar, contents, selection)") +
                "; the lines up to \"---\" on line " + std::to_string(dashes->number) +
                " are taken as text, not as a header");

@@ -40,6 +40,37 @@ TEST(DosWildMatchTest, MatchesAsDosDoes) {
   }
 }
 
+// Only the ASCII letters fold: other bytes compare as they are.
+TEST(DosNamesTest, NamesEqualButForAsciiCase) {
+  struct Case {
+    const char* a;
+    const char* b;
+    bool equal;
+  };
+  const Case cases[] = {
+      {"HANDBUCH.TXT", "handbuch.txt", true},
+      {"Zirkomat", "ZIRKOMAT", true},
+      {"A.TXT", "A.TXT ", false},
+      {"", "", true},
+      {"\x84", "\x8E", false},          // code page 437 a and A umlaut
+      {"\xC3\xA4", "\xC3\x84", false},  // UTF-8 a and A umlaut
+      {"@[`{", "`{@[", false},           // the bytes next to the letters
+      {"@", "`", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(host::DosNameEqual(c.a, c.b), c.equal) << c.a << " / " << c.b;
+  }
+}
+
+TEST(DosNamesTest, JoinPath) {
+  EXPECT_EQ(host::JoinPath("/tmp", "A.TXT"), "/tmp/A.TXT");
+  EXPECT_EQ(host::JoinPath("/tmp/", "A.TXT"), "/tmp/A.TXT");
+  EXPECT_EQ(host::JoinPath("/", "tmp"), "/tmp");
+  EXPECT_EQ(host::JoinPath(".", "lp"), "./lp");
+  EXPECT_EQ(host::JoinPath("", "A.TXT"), "A.TXT");
+  EXPECT_EQ(host::JoinPath("sub/dir", ".A.TXT.XXXXXX"), "sub/dir/.A.TXT.XXXXXX");
+}
+
 TEST(DosNamesTest, DeviceAndPlainNames) {
   struct Case {
     const char* name;

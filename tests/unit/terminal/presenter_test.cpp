@@ -424,6 +424,9 @@ TEST(LocaleIsUtf8, FirstSetVariableDecides) {
       {"POSIX", nullptr, "C.UTF-8", false},
       {"", "en_US.UTF-8", "C", true},
       {nullptr, "de_DE.ISO-8859-1", "C.UTF-8", false},
+      {nullptr, nullptr, "de_DE.Utf-8@euro", true},
+      {nullptr, nullptr, "tr_TR.UTF8", true},
+      {nullptr, nullptr, "C.UTF-", false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(LocaleIsUtf8(c.all, c.ctype, c.lang), c.utf8)
