@@ -8,9 +8,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=tests/e2e/lib.sh
 source "$here/lib.sh"
 programs=(manual products viewer mkdoc addrsetup)
-for p in "${programs[@]}"; do e2e_need_programs "$BUILD_DIR/$p"; done
-tmp=$(mktemp -d "${TMPDIR:-/tmp}/help_version.XXXXXX") || exit 1
-trap 'rm -rf "$tmp"' EXIT
+e2e_begin help_version_test "${programs[@]/#/$BUILD_DIR/}"
+tmp=$E2E_TMP
 cd "$tmp" || exit 1
 
 # run PROGRAM ARGS...: sets out, err and rc.
@@ -45,5 +44,4 @@ for p in manual products viewer; do
   done
 done
 
-[ "$failures" -eq 0 ] || { echo "help_version_test: $failures failed"; exit 1; }
-echo "help_version_test: ok"
+e2e_finish

@@ -353,6 +353,7 @@ check() {  # check WHAT COMMAND...
 equals() { [ "$1" = "$2" ] || { echo "  expected \"$2\", got \"$1\"" >&2; return 1; }; }
 differs() { [ "$1" != "$2" ] || { echo "  \"$1\" is unchanged" >&2; return 1; }; }
 contains() { [[ $1 == *"$2"* ]] || { echo "  \"$1\" lacks \"$2\"" >&2; return 1; }; }
+begins() { [[ $1 == "$2"* ]] || { echo "  \"$1\" does not begin with \"$2\"" >&2; return 1; }; }
 
 # e2e_finish: the end of every script: exits 1 when a check failed or none
 # ran, else 0.

@@ -61,7 +61,7 @@ done
 check "no arguments exit with 2" exits 2 "$mkdoc"
 check "an unknown command exits with 2" exits 2 "$mkdoc" frobnicate
 check "attach without -o exits with 2" exits 2 "$mkdoc" attach "$tmp/doc.bin"
-check "--help prints the usage" contains "$("$mkdoc" --help)" "usage: mkdoc"
+check "--help prints the usage" grep -q '^usage: mkdoc' <<<"$("$mkdoc" --help)"
 
 # warnings: on standard error with file:line, and the document is written
 printf 'Title: Falsch\n---\n%0300d\n' 0 > "$tmp/warn.txt"
@@ -73,7 +73,7 @@ err=$("$mkdoc" encode "$tmp/warn.txt" -o "$tmp/warn.bin" 2>&1); rc=$?
 printf 'gut\nnicht € gut\n' > "$tmp/bad.txt"
 err=$("$mkdoc" encode "$tmp/bad.txt" -o "$tmp/bad.bin" 2>&1)
 check "a bad source exits with 1" equals "$?" 1
-check "a bad source names file:line:column" contains "$err" "$tmp/bad.txt:2:7: error: "
+check "a bad source names file:line:column" begins "$err" "$tmp/bad.txt:2:7: error: "
 check "a bad source leaves no document" test ! -e "$tmp/bad.bin"
 
 head -c 200 "$tmp/doc.bin" > "$tmp/cut.bin"

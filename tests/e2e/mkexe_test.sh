@@ -4,24 +4,19 @@
 # program names the file and ends with 1, leaving an old output as it was;
 # a small real-mode program, assembled and linked here, becomes an EXE.
 set -u
-
-mkexe="${BUILD_DIR:?BUILD_DIR is not set}/mkexe"
-[[ -x $mkexe ]] || { echo "mkexe_test: $mkexe is missing; build it first" >&2; exit 1; }
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=tests/e2e/lib.sh
+source "$here/lib.sh"
+mkexe=$BUILD_DIR/mkexe
+e2e_begin mkexe_test "$mkexe"
+tmp=$E2E_TMP
 command -v as >/dev/null && command -v ld >/dev/null ||
-  { echo "mkexe_test: as and ld (binutils) are needed" >&2; exit 1; }
-
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
+  { echo "FAILED: as and ld (binutils) are needed"; exit 1; }
 
 # The program: exit with 42 (INT 21h 4Ch), linked at offset 0.
 printf '.code16\n_start:\n mov $0x4c2a, %%ax\n int $0x21\n .bss\n .skip 100\n' >"$tmp/exit.s"
 as --32 -o "$tmp/exit.o" "$tmp/exit.s" && ld -m elf_i386 -N --no-warn-rwx-segments -Ttext=0 -e 0 -o "$tmp/exit.elf" "$tmp/exit.o" ||
-  { echo "mkexe_test: cannot assemble the test program" >&2; exit 1; }
+  { echo "FAILED: cannot assemble the test program"; exit 1; }
 printf 'old' >"$tmp/old.exe"
 printf 'not a program' >"$tmp/text"
 
@@ -43,26 +38,20 @@ for c in "${cases[@]}"; do
   # shellcheck disable=SC2086
   err=$("$mkexe" $args 2>&1 >/dev/null)
   rc=$?
-  [[ $rc -eq $want_rc ]] || fail "mkexe $args: exit $rc, expected $want_rc"
-  [[ $err == *"$want_err"* ]] || fail "mkexe $args: said '$err', expected '$want_err'"
+  check "mkexe $args: exit $want_rc" equals "$rc" "$want_rc"
+  check "mkexe $args: says $want_err" contains "$err" "$want_err"
 done
-[[ $(cat "$tmp/old.exe") == old ]] || fail "a failed run changed the old output"
+check "a failed run leaves the old output" equals "$(cat "$tmp/old.exe")" old
 
-"$mkexe" --help | grep -q '^usage: mkexe' || fail "--help prints no usage"
-"$mkexe" --version | grep -q '^mkexe ' || fail "--version prints no version"
+check "--help prints the usage" grep -q '^usage: mkexe' <<<"$("$mkexe" --help)"
+check "--version prints the version" grep -q '^mkexe ' <<<"$("$mkexe" --version)"
 
-"$mkexe" "$tmp/exit.elf" -o "$tmp/old.exe" || fail "mkexe of the test program failed"
+check "mkexe of the test program" "$mkexe" "$tmp/exit.elf" -o "$tmp/old.exe"
 # MZ, 37 bytes in 1 page, no relocations, 2 header paragraphs; 6 paragraphs
 # more at least (the code's 5 bytes and 103 of bss end at 6Ch), FFFh at
 # most (the rest of the segment); SS:SP 0:6C, CS:IP 0:0, relocations at 1Ch.
 want=4d5a25000100000002000600ff0f00006c000000000000001c000000
-[[ $(od -An -tx1 -N 28 "$tmp/old.exe" | tr -d ' \n') == "$want" ]] ||
-  fail "the header is $(od -An -tx1 -N 28 "$tmp/old.exe" | tr -d ' \n')"
-[[ $(od -An -tx1 -j 32 "$tmp/old.exe" | tr -d ' \n') == b82a4ccd21 ]] ||
-  fail "the code is not the program's: $(od -An -tx1 -j 32 "$tmp/old.exe" | tr -d ' \n')"
+check "the header" equals "$(od -An -tx1 -N 28 "$tmp/old.exe" | tr -d ' \n')" "$want"
+check "the code is the program's" equals "$(od -An -tx1 -j 32 "$tmp/old.exe" | tr -d ' \n')" b82a4ccd21
 
-if ((failures > 0)); then
-  echo "mkexe_test: $failures failures" >&2
-  exit 1
-fi
-echo "mkexe_test: ok"
+e2e_finish

@@ -12,20 +12,15 @@ source "$here/lib.sh"
 e2e_need_tmux
 manual=$BUILD_DIR/manual
 mkdoc=$BUILD_DIR/mkdoc
-e2e_need_programs "$manual" "$mkdoc"
+e2e_begin terminal_settings_test "$manual" "$mkdoc"
+tmp=$E2E_TMP
 
-tmp=$(mktemp -d "${TMPDIR:-/tmp}/terminal_settings.XXXXXX") || exit 1
-trap 'rm -rf "$tmp"' EXIT
-start() {
-  e2e_start "$@" || return 1
-  trap 'e2e_cleanup; rm -rf "$tmp"' EXIT
-}
 "$mkdoc" text "$manual" --raw >"$tmp/manual.raw" || echo "FAILED: mkdoc text --raw"
 mouse_flags() { _e2e_tmux display-message -p -t "$E2E_SESSION" '#{mouse_any_flag}#{mouse_sgr_flag}'; }
 
 # ---- Alt-T, as ESC t and as the 8-bit meta byte
 for form in escape 8-bit; do
-  start "alt-t-$form" "$manual"
+  e2e_start "alt-t-$form" "$manual"
   work=$(e2e_workdir)
   e2e_wait_for "Zle:0001" >/dev/null
   if [ "$form" = escape ]; then e2e_keys M-t; else e2e_keys -H f4; fi
@@ -54,7 +49,7 @@ else
 fi
 
 # ---- TERM=dumb: the plain text, no escape sequence
-start dumb env TERM=dumb "$manual"
+e2e_start dumb env TERM=dumb "$manual"
 check "TERM=dumb: ends by itself with 0" equals "$(e2e_wait_exit)" 0
 last=$(awk 'body { print } /^---$/ && !body { body = 1 }' "$SOURCE_DIR/documents/manual.txt" | sed -E 's/^~#[0-9Ii]//' |
   awk 'NF { l = $0 } END { print l }')
@@ -65,7 +60,7 @@ e2e_cleanup
 
 # ---- the search highlight: blinking by default, reverse video when asked
 for setting in "" reverse; do
-  start "highlight${setting:+-$setting}" env ${setting:+ZIRKOMAT_HIGHLIGHT=$setting} "$manual"
+  e2e_start "highlight${setting:+-$setting}" env ${setting:+ZIRKOMAT_HIGHLIGHT=$setting} "$manual"
   e2e_wait_for "Zle:0001" >/dev/null
   e2e_keys S
   e2e_wait_for "Suche : " >/dev/null
@@ -91,7 +86,7 @@ done
 # ---- the mouse wheel: off by default (reports dropped), three lines a
 # notch when asked, reporting off again after Esc
 for setting in "" wheel; do
-  start "mouse${setting:+-$setting}" env ${setting:+ZIRKOMAT_MOUSE=$setting} "$manual"
+  e2e_start "mouse${setting:+-$setting}" env ${setting:+ZIRKOMAT_MOUSE=$setting} "$manual"
   e2e_wait_for "Zle:0001" >/dev/null
   if [ -z "$setting" ]; then
     check "mouse off: the terminal reports no mouse" equals "$(mouse_flags)" 00
@@ -116,5 +111,4 @@ for setting in "" wheel; do
   e2e_cleanup
 done
 
-[ "$failures" -eq 0 ] || { echo "terminal_settings_test: $failures failed"; exit 1; }
-echo "terminal_settings_test: ok"
+e2e_finish

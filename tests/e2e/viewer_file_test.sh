@@ -14,14 +14,9 @@ e2e_need_tmux
 viewer=$BUILD_DIR/viewer
 mkdoc=$BUILD_DIR/mkdoc
 manual=$BUILD_DIR/manual
-e2e_need_programs "$viewer" "$mkdoc" "$manual"
+e2e_begin viewer_file_test "$viewer" "$mkdoc" "$manual"
+tmp=$E2E_TMP
 
-tmp=$(mktemp -d "${TMPDIR:-/tmp}/viewer_file.XXXXXX") || exit 1
-trap 'rm -rf "$tmp"' EXIT
-start() {
-  e2e_start "$@" || return 1
-  trap 'e2e_cleanup; rm -rf "$tmp"' EXIT
-}
 # in DIR CMD...: CMD in folder DIR.
 in_dir() { echo "cd $(printf '%q' "$1") && exec$(printf ' %q' "${@:2}")"; }
 
@@ -35,7 +30,7 @@ cp "$tmp/notes.txt" "$tmp/notes.orig"
 
 # ---- a document and a program
 for kind in doc.bin prog; do
-  start "file-${kind%.bin}" bash -c "$(in_dir "$tmp" "$viewer" "$kind")"
+  e2e_start "file-${kind%.bin}" bash -c "$(in_dir "$tmp" "$viewer" "$kind")"
   check "$kind: its title" e2e_wait_for "Eigenes Dokument"
   check "$kind: its first line on text row 1" equals "$(e2e_row 1)" "Erste Zeile"
   check "$kind: its write-out name" contains "$(e2e_row 24)" "T=EIGEN.TXT"
@@ -46,7 +41,7 @@ for kind in doc.bin prog; do
 done
 
 # ---- a text with characters code page 437 lacks; T in its own folder
-start file-text bash -c "$(in_dir "$tmp" "$viewer" notes.txt)"
+e2e_start file-text bash -c "$(in_dir "$tmp" "$viewer" notes.txt)"
 check "text: the file's name as the title" e2e_wait_for "notes.txt"
 check "text: its lines" equals "$(e2e_row 1)" "Notizen für heute"
 check "text: the euro sign and the check mark as stand-ins" equals "$(e2e_row 2)" "Preis: 5 ¿ ¿ bar"
@@ -66,7 +61,7 @@ check "text: modes restored" e2e_stty_same
 e2e_cleanup
 
 # ---- a pipe into the bare viewer; the keys come from the terminal
-start pipe bash -c "printf 'aus der Leitung\nzweite\n' | $(printf '%q' "$viewer")"
+e2e_start pipe bash -c "printf 'aus der Leitung\nzweite\n' | $(printf '%q' "$viewer")"
 check "pipe: the piped text" e2e_wait_row 1 "aus der Leitung"
 check "pipe: its second line" equals "$(e2e_row 2)" "zweite"
 e2e_keys Escape
@@ -74,7 +69,7 @@ check "pipe: Esc ends with 0" equals "$(e2e_wait_exit)" 0
 check "pipe: modes restored" e2e_stty_same
 e2e_cleanup
 # A program with a document shows it, pipe or not, as it always has.
-start pipe-manual bash -c "echo nichts | $(printf '%q' "$manual")"
+e2e_start pipe-manual bash -c "echo nichts | $(printf '%q' "$manual")"
 check "pipe into manual: the manual" e2e_wait_for "Zle:0001"
 check "pipe into manual: its title" contains "$(e2e_row 0)" "Handbuch"
 e2e_keys Escape
@@ -103,5 +98,4 @@ check "a program without a document: said" contains "$(cat "$tmp/err")" "no text
 check "two files: exit 2" equals "$?" 2
 check "two files: the usage" contains "$(cat "$tmp/err")" "usage: viewer [FILE]"
 
-[ "$failures" -eq 0 ] || { echo "viewer_file_test: $failures failed"; exit 1; }
-echo "viewer_file_test: ok"
+e2e_finish
