@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "viewer/document.h"
+#include "viewer/line_codes.h"
 
 namespace viewer {
 namespace {
@@ -108,7 +109,7 @@ bool HoldsItsLines(const Document& document) {
   for (uint32_t left = document.LineCount(); left > 0;) {
     const Pos cr = document.Find(kCR, p, end);
     if (cr >= end) return false;
-    if (cr == 0 || document.At(cr - 1) != kRun) --left;
+    if (cr == 0 || EndsLine(document.At(cr - 1), kCR)) --left;
     p = cr + 1;
   }
   return true;
@@ -117,14 +118,13 @@ bool HoldsItsLines(const Document& document) {
 bool HoldsItsLines(std::span<const uint8_t> document) {
   if (document.size() < kTextOffset) return false;
   uint32_t left = static_cast<uint32_t>(document[kHeaderSize] | document[kHeaderSize + 1] << 8);
-  // A line ends at a CR that does not directly follow a 0xFF.
   const uint8_t* p = document.data() + kTextOffset;
   const uint8_t* const end = document.data() + document.size();
   while (left > 0) {
-    const void* cr = std::memchr(p, 0x0D, static_cast<size_t>(end - p));
+    const void* cr = std::memchr(p, kCR, static_cast<size_t>(end - p));
     if (!cr) return false;
     const uint8_t* at = static_cast<const uint8_t*>(cr);
-    if (at == document.data() + kTextOffset || at[-1] != 0xFF) --left;
+    if (at == document.data() + kTextOffset || EndsLine(at[-1], kCR)) --left;
     p = at + 1;
   }
   return true;
