@@ -20,6 +20,7 @@
 #include "tools/mkdoc/text_document.h"
 #include "viewer/attachment.h"
 #include "viewer/plain_text.h"
+#include "viewer/plain_text_utf8.h"
 #include "viewer/viewer.h"
 
 namespace {
@@ -30,26 +31,9 @@ namespace {
 // here: UTF-8 glyphs and LF line ends. A write or flush that fails
 // or stops short is reported: 1, with a message naming standard output.
 int WritePlainText(const char* program, const viewer::Document& doc) {
-  std::string out;
-  bool written = true;
-  viewer::DecodeDocument(
-      doc, viewer::kModeWriteOut,
-      [&](uint8_t b) {
-        if (b == viewer::kCR) {
-          out += '\n';
-        } else if (b == viewer::kTab) {
-          out += '\t';
-        } else {
-          out += pc::Cp437ToUtf8(b);
-        }
-      },
-      [&] {
-        if (out.size() < 1 << 16) return true;
-        written = fwrite(out.data(), 1, out.size(), stdout) == out.size();
-        out.clear();
-        return written;
-      });
-  if (written) written = fwrite(out.data(), 1, out.size(), stdout) == out.size();
+  bool written = viewer::DecodeDocumentUtf8(doc, viewer::kModeWriteOut, [](std::string_view piece) {
+    return fwrite(piece.data(), 1, piece.size(), stdout) == piece.size();
+  });
   if (fflush(stdout) != 0) written = false;
   if (!written) {
     const int err = errno;

@@ -10,6 +10,7 @@
 #include "viewer/line_codes.h"
 #include "viewer/line_store.h"
 #include "viewer/plain_text.h"
+#include "viewer/plain_text_utf8.h"
 
 namespace mkdoc {
 namespace {
@@ -293,30 +294,10 @@ std::vector<uint8_t> PlainText(const viewer::Document& doc, uint8_t mode) {
 std::vector<uint8_t> PlainTextUtf8(const viewer::Document& doc, uint8_t mode) {
   std::vector<uint8_t> out;
   out.reserve(doc.TextSize() + doc.LineCount());
-  // A CR is held back until the next byte: the one that ends the line goes,
-  // one from a run shows as its glyph.
-  bool held_cr = false;
-  auto glyph = [&](uint8_t b) {
-    const std::string& g = pc::Cp437ToUtf8(b);
-    out.insert(out.end(), g.begin(), g.end());
-  };
-  viewer::DecodeDocument(
-      doc, mode,
-      [&](uint8_t b) {
-        if (held_cr) glyph(viewer::kCR);
-        held_cr = b == viewer::kCR;
-        if (held_cr) return;
-        if (b == viewer::kTab) {
-          out.push_back(b);
-        } else {
-          glyph(b);
-        }
-      },
-      [&] {
-        held_cr = false;
-        out.push_back(viewer::kLF);
-        return true;
-      });
+  viewer::DecodeDocumentUtf8(doc, mode, [&](std::string_view piece) {
+    out.insert(out.end(), piece.begin(), piece.end());
+    return true;
+  });
   return out;
 }
 

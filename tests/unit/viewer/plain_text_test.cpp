@@ -2,6 +2,7 @@
 
 #include "tests/support/doc_builder.h"
 #include "viewer/plain_text.h"
+#include "viewer/plain_text_utf8.h"
 
 namespace viewer {
 namespace {
@@ -65,6 +66,25 @@ TEST(DecodePlainLine, LongLinesNeverLeaveTheBuffer) {
   EXPECT_EQ(count, 769u);
   EXPECT_EQ(out.size(), LineBuffer::kBytes);
   EXPECT_EQ(out.substr(510, 4), "bb");
+}
+
+
+// The document's text for a pipe: glyphs in UTF-8, TAB kept, an LF for each
+// line's CR; a CR that a run repeats, and the byte 0x0A, show as glyphs.
+TEST(DecodeDocumentUtf8, GivesGlyphsAndOneLfALine) {
+  auto bytes = testdoc::Make({"~07a\tb\x81", std::string("\xFF\x02\x0D\x0A", 4), "~#1z"});
+  Document doc(bytes);
+  std::string out;
+  int pieces = 0;
+  EXPECT_TRUE(DecodeDocumentUtf8(doc, kModeWriteOut, [&](std::string_view piece) {
+    out += piece;
+    ++pieces;
+    return true;
+  }));
+  EXPECT_EQ(out, "a\tb\u00FC\n\u266A\u266A\u25D9\nz\n");
+  EXPECT_EQ(pieces, 1);
+  // A write that fails stops the walk.
+  EXPECT_FALSE(DecodeDocumentUtf8(doc, kModeWriteOut, [](std::string_view) { return false; }));
 }
 
 }  // namespace
