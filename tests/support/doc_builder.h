@@ -22,8 +22,10 @@ struct Options {
   int line_count = -1;      // the count stored in the header; -1: the number of lines
 };
 
-// The document bytes for these lines (each given without its CR).
-inline std::vector<uint8_t> Make(const std::vector<std::string>& lines, const Options& o = {}) {
+// The document bytes for these lines (each given without its CR), as
+// strings or as bytes.
+template <class Line>
+std::vector<uint8_t> MakeOf(const std::vector<Line>& lines, const Options& o) {
   std::vector<uint8_t> d(viewer::kTextOffset, 0);
   d[viewer::kOffStartAttr] = o.start_attr;
   for (size_t i = 0; i < viewer::kStatusLength; ++i) {
@@ -47,6 +49,13 @@ inline std::vector<uint8_t> Make(const std::vector<std::string>& lines, const Op
   }
   for (int i = 0; i < o.padding; ++i) d.push_back(0x0D);
   return d;
+}
+
+inline std::vector<uint8_t> Make(const std::vector<std::string>& lines, const Options& o = {}) {
+  return MakeOf(lines, o);
+}
+inline std::vector<uint8_t> MakeFromBytes(const std::vector<std::vector<uint8_t>>& lines, const Options& o = {}) {
+  return MakeOf(lines, o);
 }
 
 // Lines "Zeile 0000" to "Zeile n-1", each padded to `width` bytes.

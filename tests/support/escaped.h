@@ -1,13 +1,15 @@
-// Helpers shared by the terminal tests.
+// Bytes as a readable C string for failure messages, so a failing case
+// shows its input: printable ASCII as it is, ESC as \e, the rest as \xNN.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
-namespace terminal_test {
+namespace test {
 
-// Bytes as a readable C string, so a failing case shows its input.
 inline std::string Escaped(std::string_view bytes) {
   std::string out;
   for (unsigned char c : bytes) {
@@ -24,4 +26,8 @@ inline std::string Escaped(std::string_view bytes) {
   return out;
 }
 
-}  // namespace terminal_test
+inline std::string Escaped(const std::vector<uint8_t>& bytes) {
+  return Escaped(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+}  // namespace test

@@ -12,7 +12,7 @@
 #include <iterator>
 #include <string>
 
-namespace terminal_test {
+namespace test {
 
 class ScratchDir : public ::testing::Test {
  protected:
@@ -55,4 +55,4 @@ class ScratchDir : public ::testing::Test {
   bool had_path_ = false;
 };
 
-}  // namespace terminal_test
+}  // namespace test

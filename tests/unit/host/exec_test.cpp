@@ -19,7 +19,7 @@ std::vector<uint8_t> Tail(const std::string& text) {
   return tail;
 }
 
-class ExecTest : public terminal_test::ScratchDir {};
+class ExecTest : public test::ScratchDir {};
 
 TEST_F(ExecTest, CommandFoundWithoutRegardToCase) {
   const char* files[] = {"zirkomat", "ZIRKOMAT", "Zirkomat"};

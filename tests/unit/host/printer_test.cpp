@@ -15,7 +15,7 @@
 namespace host {
 namespace {
 
-using terminal_test::Escaped;
+using test::Escaped;
 
 std::span<const uint8_t> Bytes(const std::string& s) {
   return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
@@ -27,7 +27,7 @@ void ExpectNotReady(const pc::DosResult& r, const char* what) {
   EXPECT_EQ(r.critical, pc::kCritDriveNotReady) << what;
 }
 
-class PrinterTest : public terminal_test::ScratchDir {
+class PrinterTest : public test::ScratchDir {
  protected:
   // A spooler that keeps what it is fed in a file of the scratch folder.
   void CopyingSpooler(const std::string& name, const std::string& into) {

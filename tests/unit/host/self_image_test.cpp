@@ -24,7 +24,7 @@ TEST(SelfImage, IsThisProgramsExecutable) {
   EXPECT_EQ(&SelfImage(), &image);  // opened once
 }
 
-class ReadOnlyFileTest : public terminal_test::ScratchDir {};
+class ReadOnlyFileTest : public test::ScratchDir {};
 
 TEST_F(ReadOnlyFileTest, ReadsAtOffsetsAndReportsFailuresByName) {
   std::ofstream(Path("doc")) << "some bytes";

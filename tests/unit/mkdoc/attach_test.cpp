@@ -10,7 +10,6 @@ namespace {
 
 using mkdoc_test::B;
 using mkdoc_test::Bytes;
-using mkdoc_test::MakeDocument;
 using mkdoc_test::operator+;
 
 Bytes Trailer(const Bytes& doc) {
@@ -20,7 +19,7 @@ Bytes Trailer(const Bytes& doc) {
 
 TEST(AttachTest, ProgramIsViewerDocumentAndTrailer) {
   const Bytes viewer = B("\x7F" "ELF viewer code");
-  const Bytes doc = MakeDocument({B("eins"), B("zwei")});
+  const Bytes doc = testdoc::MakeFromBytes({B("eins"), B("zwei")});
   const Bytes program = AttachDocument(viewer, doc);
   EXPECT_EQ(program, viewer + doc + Trailer(doc));
 
@@ -34,23 +33,23 @@ TEST(AttachTest, ProgramIsViewerDocumentAndTrailer) {
 
 TEST(AttachTest, AttachingToAProgramReplacesItsDocument) {
   const Bytes viewer = B("viewer");
-  const Bytes first = MakeDocument({B("alt")});
-  const Bytes second = MakeDocument({B("neu"), B("neuer")});
+  const Bytes first = testdoc::MakeFromBytes({B("alt")});
+  const Bytes second = testdoc::MakeFromBytes({B("neu"), B("neuer")});
   EXPECT_EQ(AttachDocument(AttachDocument(viewer, first), second), AttachDocument(viewer, second));
 }
 
 TEST(AttachTest, AFileWithoutTrailerIsADocument) {
-  const Bytes doc = MakeDocument({B("nur ein Dokument")});
+  const Bytes doc = testdoc::MakeFromBytes({B("nur ein Dokument")});
   const DocumentSource found = LocateDocument(doc);
   EXPECT_FALSE(found.attached);
   EXPECT_EQ(found.bytes.size(), doc.size());
   EXPECT_EQ(StripDocument(doc).size(), doc.size());
   // A trailer whose length does not fit the file, or whose check value
   // does not match, is a damaged attachment.
-  const Bytes long_doc = MakeDocument({B("lang genug")});
+  const Bytes long_doc = testdoc::MakeFromBytes({B("lang genug")});
   EXPECT_THROW(LocateDocument(B("x") + Trailer(long_doc)), DamagedAttachment);
   EXPECT_THROW(StripDocument(B("x") + Trailer(long_doc)), DamagedAttachment);
-  Bytes other = MakeDocument({B("anders")});
+  Bytes other = testdoc::MakeFromBytes({B("anders")});
   EXPECT_THROW(LocateDocument(B("x") + other + Trailer(doc)), DamagedAttachment);
 }
 

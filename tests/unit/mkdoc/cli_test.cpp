@@ -18,7 +18,6 @@ namespace {
 
 using mkdoc_test::B;
 using mkdoc_test::Bytes;
-using mkdoc_test::MakeDocument;
 using mkdoc_test::operator+;
 
 struct Result {
@@ -248,8 +247,8 @@ TEST_F(CliTest, DosAttachLaysTheDocumentOutBehindTheViewersSegment) {
 }
 
 TEST_F(CliTest, AttachToAProgramReplacesItsDocument) {
-  Put("one.bin", MakeDocument({B("eins")}));
-  Put("two.bin", MakeDocument({B("zwei"), B("drei")}));
+  Put("one.bin", testdoc::MakeFromBytes({B("eins")}));
+  Put("two.bin", testdoc::MakeFromBytes({B("zwei"), B("drei")}));
   ASSERT_EQ(Run({"attach", Path("one.bin"), "-o", Path("p1"), "--viewer", viewer_}).code, kExitOk);
   const Result r = Run({"attach", Path("two.bin"), "-o", Path("p2"), "--viewer", Path("p1")});
   ASSERT_EQ(r.code, kExitOk) << r.err;
@@ -266,9 +265,9 @@ TEST_F(CliTest, AttachRefusesABrokenDocumentUnlessForced) {
   };
   const std::vector<Case> cases = {
       {"short.bin", Bytes(100, 0), "100 bytes long"},
-      {"unpadded.bin", MakeDocument({B("a"), B("b")}, 2, 0), "only 0 padding lines"},
-      {"fewer.bin", MakeDocument({B("a"), B("b")}, 40, 25), "ends inside line 28"},
-      {"rule3.bin", MakeDocument({Bytes{'~', 0xFF, 0x04, ' '}}), "rule 3"},
+      {"unpadded.bin", testdoc::MakeFromBytes({B("a"), B("b")}, {.padding = 0, .line_count = 2}), "only 0 padding lines"},
+      {"fewer.bin", testdoc::MakeFromBytes({B("a"), B("b")}, {.padding = 25, .line_count = 40}), "ends inside line 28"},
+      {"rule3.bin", testdoc::MakeFromBytes({Bytes{'~', 0xFF, 0x04, ' '}}), "rule 3"},
   };
   for (const Case& c : cases) {
     Put(c.name, c.doc);

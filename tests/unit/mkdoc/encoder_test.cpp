@@ -15,9 +15,8 @@ namespace {
 
 using mkdoc_test::B;
 using mkdoc_test::Bytes;
-using mkdoc_test::MakeDocument;
 using mkdoc_test::Repeat;
-using mkdoc_test::Show;
+using test::Escaped;
 using mkdoc_test::operator+;
 
 constexpr uint8_t FF = 0xFF;
@@ -63,7 +62,7 @@ TEST(EncodeLineTest, CompressesRunsOfFourOrMore) {
       {Bytes{'~', '~', FF, 'x'}, B("~~") + RunCode(1, FF) + B("x")},
       {Bytes{'~', 'G', FF, 'x'}, B("~G") + RunCode(1, FF) + B("x")},
   };
-  for (const Case& c : cases) EXPECT_EQ(EncodeLine(c.line), c.codes) << Show(c.line);
+  for (const Case& c : cases) EXPECT_EQ(EncodeLine(c.line), c.codes) << Escaped(c.line);
 }
 
 TEST(EncodeLineTest, RefusesWhatNoEncodingKeepsRightWith) {
@@ -83,10 +82,10 @@ TEST(EncodeLineTest, RefusesWhatNoEncodingKeepsRightWith) {
   for (const Case& c : cases) {
     try {
       EncodeLine(c.line);
-      ADD_FAILURE() << "no error for " << Show(c.line);
+      ADD_FAILURE() << "no error for " << Escaped(c.line);
     } catch (const LineEncodeError& e) {
-      EXPECT_EQ(e.column(), c.column) << Show(c.line);
-      EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << Show(c.line) << ": " << e.what();
+      EXPECT_EQ(e.column(), c.column) << Escaped(c.line);
+      EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << Escaped(c.line) << ": " << e.what();
     }
   }
 }
@@ -185,7 +184,7 @@ struct Reading {
 };
 
 Reading Read(const Bytes& codes, bool stand_in) {
-  const Bytes bytes = MakeDocument({codes}, 1, 25);
+  const Bytes bytes = testdoc::MakeFromBytes({codes}, {.padding = 25, .line_count = 1});
   const viewer::Document doc(bytes);
   Reading r;
   const uint8_t modes[3] = {0x00, 0x54, 0xFF};
@@ -249,12 +248,12 @@ TEST(EncodeLineTest, EncodedLinesReadAsTheLiteralSourceLine) {
       // one an escape would read.
       ++refused;
       const size_t i = e.column() - 1;
-      ASSERT_LT(i, line.size()) << Show(line);
-      ASSERT_EQ(line[i], FF) << Show(line);
+      ASSERT_LT(i, line.size()) << Escaped(line);
+      ASSERT_EQ(line[i], FF) << Escaped(line);
       const bool at_end = TrailingFF(line) == line.size() - i;
       const bool after_tilde = i >= 1 && line[i - 1] == '~';
       const bool after_digit = i >= 2 && line[i - 2] == '~' && viewer::HexValue(line[i - 1]) >= 0;
-      EXPECT_TRUE(at_end || after_tilde || after_digit) << Show(line);
+      EXPECT_TRUE(at_end || after_tilde || after_digit) << Escaped(line);
       continue;
     }
     ++encoded;
@@ -262,23 +261,23 @@ TEST(EncodeLineTest, EncodedLinesReadAsTheLiteralSourceLine) {
     for (uint8_t& b : literal) b = b == FF ? kStandIn : b;
     const Reading want = Read(literal, true);
     const Reading got = Read(codes, false);
-    for (int m = 0; m < 3; ++m) EXPECT_EQ(got.decoded[m], want.decoded[m]) << "mode " << m << ": " << Show(line);
-    EXPECT_EQ(got.cells, want.cells) << Show(line);
-    EXPECT_EQ(got.attr, want.attr) << Show(line);
-    EXPECT_EQ(got.screen, want.screen) << Show(line);
+    for (int m = 0; m < 3; ++m) EXPECT_EQ(got.decoded[m], want.decoded[m]) << "mode " << m << ": " << Escaped(line);
+    EXPECT_EQ(got.cells, want.cells) << Escaped(line);
+    EXPECT_EQ(got.attr, want.attr) << Escaped(line);
+    EXPECT_EQ(got.screen, want.screen) << Escaped(line);
     // Every reader and SkipLine end the line at its CR.
-    const Bytes doc_bytes = MakeDocument({codes}, 1, 25);
+    const Bytes doc_bytes = testdoc::MakeFromBytes({codes}, {.padding = 25, .line_count = 1});
     const viewer::Document doc(doc_bytes);
-    EXPECT_EQ(got.next, codes.size() + 1) << Show(line);
-    EXPECT_EQ(viewer::SkipLine(doc, 0), codes.size() + 1) << Show(line);
-    EXPECT_TRUE(CheckRules(doc).Hold()) << Show(line);
+    EXPECT_EQ(got.next, codes.size() + 1) << Escaped(line);
+    EXPECT_EQ(viewer::SkipLine(doc, 0), codes.size() + 1) << Escaped(line);
+    EXPECT_TRUE(CheckRules(doc).Hold()) << Escaped(line);
     // Six equal bytes always make a run: an escape takes at most two of them.
     for (size_t i = 0; i + 6 <= line.size(); ++i) {
       const uint8_t c = line[i];
       if (c == '~' || c == '\t' || !std::all_of(line.begin() + i, line.begin() + i + 6, [&](uint8_t b) { return b == c; })) {
         continue;
       }
-      EXPECT_TRUE(HasRunOf(codes, c)) << Show(line);
+      EXPECT_TRUE(HasRunOf(codes, c)) << Escaped(line);
       break;
     }
   }

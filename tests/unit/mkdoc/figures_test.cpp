@@ -13,9 +13,8 @@ namespace {
 using mkdoc_test::B;
 using mkdoc_test::Cat;
 using mkdoc_test::Bytes;
-using mkdoc_test::MakeDocument;
 using mkdoc_test::Repeat;
-using mkdoc_test::Show;
+using test::Escaped;
 using mkdoc_test::operator+;
 
 constexpr uint8_t FF = 0xFF;
@@ -31,19 +30,19 @@ TEST(StructureTest, FindsWhatWouldMakeTheViewerReadPastTheEnd) {
     std::string problem;  // empty: the structure is sound
   };
   Bytes short_header(181, 0);
-  Bytes runs_at_end = MakeDocument({B("a")}, 1, 24);
+  Bytes runs_at_end = testdoc::MakeFromBytes({B("a")}, {.padding = 24, .line_count = 1});
   runs_at_end.insert(runs_at_end.end(), {FF, 0x0D, 'x'});  // that CR is a run count, no line end
   const std::vector<Case> cases = {
       {"encoded", Encode("eins\nzwei\n"), ""},
-      {"no lines", MakeDocument({}, 0, 25), ""},
-      {"more padding", MakeDocument({B("a")}, 1, 30), ""},
-      {"line count 0 on lines", MakeDocument({B("a"), B("b")}, 0, 25), ""},
+      {"no lines", testdoc::MakeFromBytes({}, {.padding = 25, .line_count = 0}), ""},
+      {"more padding", testdoc::MakeFromBytes({B("a")}, {.padding = 30, .line_count = 1}), ""},
+      {"line count 0 on lines", testdoc::MakeFromBytes({B("a"), B("b")}, {.padding = 25, .line_count = 0}), ""},
       {"header cut short", short_header, "181 bytes long"},
       {"header only", Bytes(182, 0), "only 0 padding lines"},
-      {"fewer lines than counted", MakeDocument({B("a"), B("b")}, 30, 25), "ends inside line 28"},
-      {"no padding", MakeDocument({B("a"), B("b")}, 2, 0), "only 0 padding lines"},
-      {"short padding", MakeDocument({B("a")}, 1, 24), "only 24 padding lines"},
-      {"last line without CR", Bytes(MakeDocument({}, 1, 0)) + B("offen"), "ends inside line 1"},
+      {"fewer lines than counted", testdoc::MakeFromBytes({B("a"), B("b")}, {.padding = 25, .line_count = 30}), "ends inside line 28"},
+      {"no padding", testdoc::MakeFromBytes({B("a"), B("b")}, {.padding = 0, .line_count = 2}), "only 0 padding lines"},
+      {"short padding", testdoc::MakeFromBytes({B("a")}, {.padding = 24, .line_count = 1}), "only 24 padding lines"},
+      {"last line without CR", Bytes(testdoc::MakeFromBytes({}, {.padding = 0, .line_count = 1})) + B("offen"), "ends inside line 1"},
       {"padding ends in a run count", runs_at_end, "only 24 padding lines"},
   };
   for (const Case& c : cases) {
@@ -52,9 +51,9 @@ TEST(StructureTest, FindsWhatWouldMakeTheViewerReadPastTheEnd) {
     EXPECT_EQ(s.ok, c.problem.empty()) << c.name << ": " << s.problem;
     EXPECT_NE(s.problem.find(c.problem), std::string::npos) << c.name << ": " << s.problem;
   }
-  const Structure exact = CheckStructure(viewer::Document(MakeDocument({B("a")}, 1, 25)));
+  const Structure exact = CheckStructure(viewer::Document(testdoc::MakeFromBytes({B("a")}, {.padding = 25, .line_count = 1})));
   EXPECT_TRUE(exact.padding_exact);
-  const Structure more = CheckStructure(viewer::Document(MakeDocument({B("a")}, 1, 26)));
+  const Structure more = CheckStructure(viewer::Document(testdoc::MakeFromBytes({B("a")}, {.padding = 26, .line_count = 1})));
   EXPECT_FALSE(more.padding_exact);
 }
 
@@ -78,16 +77,16 @@ TEST(RulesTest, JudgesRunsAsTheReadersReadTheLine) {
       {B("~\xC1") + RunCode(4, ' '), 3},
   };
   for (const Case& c : cases) {
-    const Bytes d = MakeDocument({B("ok"), c.line}, 2, 25);
+    const Bytes d = testdoc::MakeFromBytes({B("ok"), c.line}, {.padding = 25, .line_count = 2});
     const Rules r = CheckRules(viewer::Document(d));
     for (int rule = 1; rule <= 3; ++rule) {
-      EXPECT_EQ(r.breaks[rule - 1], rule == c.broken ? 1u : 0u) << "rule " << rule << ": " << Show(c.line);
+      EXPECT_EQ(r.breaks[rule - 1], rule == c.broken ? 1u : 0u) << "rule " << rule << ": " << Escaped(c.line);
       if (rule == c.broken) {
         EXPECT_EQ(r.first_line[rule - 1], 2u);
       }
     }
     const auto problems = AttachProblems(viewer::Document(d));
-    EXPECT_EQ(problems.empty(), c.broken == 0) << Show(c.line);
+    EXPECT_EQ(problems.empty(), c.broken == 0) << Escaped(c.line);
   }
 }
 
@@ -174,7 +173,7 @@ TEST(PlainTextTest, EncodedSourceGivesBackItsText) {
 }
 
 TEST(PlainTextTest, ALongLineComesOutWhole) {
-  const Bytes doc = MakeDocument({RunCode(256, 'a') + RunCode(256, 'b') + RunCode(100, 'c')}, 1, 25);
+  const Bytes doc = testdoc::MakeFromBytes({RunCode(256, 'a') + RunCode(256, 'b') + RunCode(100, 'c')}, {.padding = 25, .line_count = 1});
   EXPECT_EQ(PlainText(viewer::Document(doc), 0x54), Repeat('a', 256) + Repeat('b', 256) + Repeat('c', 100) + B("\r\n"));
 }
 

@@ -12,7 +12,7 @@ namespace {
 
 using mkdoc_test::B;
 using mkdoc_test::Bytes;
-using mkdoc_test::Show;
+using test::Escaped;
 using mkdoc_test::operator+;
 
 Source Parse(std::string_view text) { return ParseSource(B(text), "doc.txt"); }
@@ -108,7 +108,7 @@ TEST(SourceTest, LineEnds) {
       {"title: x\n---\n", {}},
       {"title: x\n---\n---\n", {B("---")}},
   };
-  for (const Case& c : cases) EXPECT_EQ(LineBytes(Parse(c.text)), c.lines) << Show(B(c.text));
+  for (const Case& c : cases) EXPECT_EQ(LineBytes(Parse(c.text)), c.lines) << Escaped(B(c.text));
 }
 
 TEST(SourceTest, CharactersBecomeCodePage437) {
@@ -163,11 +163,11 @@ TEST(SourceTest, ErrorsNameLineAndColumn) {
   };
   for (const Case& c : cases) {
     const std::optional<SourceError> e = ParseError(c.text);
-    ASSERT_TRUE(e.has_value()) << Show(B(c.text));
+    ASSERT_TRUE(e.has_value()) << Escaped(B(c.text));
     EXPECT_EQ(e->file(), "doc.txt");
-    EXPECT_EQ(e->line(), c.line) << Show(B(c.text));
-    EXPECT_EQ(e->column(), c.column) << Show(B(c.text));
-    EXPECT_NE(e->reason().find(c.reason), std::string::npos) << Show(B(c.text)) << " gave: " << e->reason();
+    EXPECT_EQ(e->line(), c.line) << Escaped(B(c.text));
+    EXPECT_EQ(e->column(), c.column) << Escaped(B(c.text));
+    EXPECT_NE(e->reason().find(c.reason), std::string::npos) << Escaped(B(c.text)) << " gave: " << e->reason();
     EXPECT_EQ(std::string(e->what()).rfind("doc.txt:" + std::to_string(c.line) + ":" + std::to_string(c.column) + ": ", 0), 0u);
   }
 }

@@ -72,7 +72,7 @@ TEST(Cp437, Utf8FormsAndTheReverseMap) {
     const char32_t cp = Cp437ToUnicode(static_cast<uint8_t>(b));
     const std::optional<std::string> utf8 = Iconv("UTF-8", "UTF-32LE", ToUtf32le(cp));
     ASSERT_TRUE(utf8);
-    EXPECT_EQ(terminal_test::Escaped(Cp437ToUtf8(static_cast<uint8_t>(b))), terminal_test::Escaped(*utf8));
+    EXPECT_EQ(test::Escaped(Cp437ToUtf8(static_cast<uint8_t>(b))), test::Escaped(*utf8));
     // A blank is 0x20, never 0x00; every other glyph leads back to its byte.
     EXPECT_EQ(UnicodeToCp437(cp), b == 0 ? 0x20 : b);
   }

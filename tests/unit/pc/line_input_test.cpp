@@ -95,9 +95,9 @@ TEST(LineInput, EditingKeysEchoAndBells) {
     std::vector<uint8_t> record = c.record;
     m.BufferedInput(record);
     EXPECT_EQ(sim.KeysLeft(), 0u);
-    EXPECT_EQ(terminal_test::Escaped(LineOf(record)), terminal_test::Escaped(c.line));
+    EXPECT_EQ(test::Escaped(LineOf(record)), test::Escaped(c.line));
     EXPECT_EQ(record[2 + record[1]], 0x0D);
-    EXPECT_EQ(terminal_test::Escaped(Echo(sim)), terminal_test::Escaped(c.echo));
+    EXPECT_EQ(test::Escaped(Echo(sim)), test::Escaped(c.echo));
     EXPECT_EQ(m.BellCount(), c.bells);
     EXPECT_EQ(m.CursorRow(), kRow);
     EXPECT_EQ(m.CursorCol(), 0);  // Enter echoes a return

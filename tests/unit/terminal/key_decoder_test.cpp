@@ -13,7 +13,7 @@
 namespace terminal {
 namespace {
 
-using terminal_test::Escaped;
+using test::Escaped;
 
 std::vector<pc::Key> Drain(KeyDecoder& d) {
   std::vector<pc::Key> keys;

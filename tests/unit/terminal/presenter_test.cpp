@@ -14,7 +14,7 @@
 namespace terminal {
 namespace {
 
-using terminal_test::Escaped;
+using test::Escaped;
 
 // A screen the test owns, handed to the presenter as frames.
 struct Screen {

@@ -10,7 +10,7 @@
 namespace terminal {
 namespace {
 
-using terminal_test::Escaped;
+using test::Escaped;
 
 TEST(Terminfo, EveryQuestionGoesThroughTheOneLookup) {
   std::vector<std::string> asked;
