@@ -12,14 +12,13 @@
 #include <iterator>
 #include <string>
 
+#include "tests/support/temp_dir.h"
+
 namespace test {
 
 class ScratchDir : public ::testing::Test {
  protected:
   void SetUp() override {
-    char name[] = "/tmp/unit_terminal.XXXXXX";
-    ASSERT_NE(::mkdtemp(name), nullptr);
-    dir_ = name;
     const char* path = std::getenv("PATH");
     had_path_ = path != nullptr;
     if (path) old_path_ = path;
@@ -30,7 +29,6 @@ class ScratchDir : public ::testing::Test {
     } else {
       ::unsetenv("PATH");
     }
-    std::filesystem::remove_all(dir_);
   }
 
   std::string Path(const std::string& name) const { return dir_ + "/" + name; }
@@ -50,7 +48,8 @@ class ScratchDir : public ::testing::Test {
 
   void UsePath(const std::string& path) { ::setenv("PATH", path.c_str(), 1); }
 
-  std::string dir_;
+  TempDir tmp_{"unit_host"};
+  std::string dir_ = tmp_.path();
   std::string old_path_;
   bool had_path_ = false;
 };

@@ -1,7 +1,6 @@
 #include "tests/support/test_support.h"
 
 #include <fcntl.h>
-#include <ftw.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,11 +18,6 @@ namespace test {
 
 namespace {
 
-int RemoveEntry(const char* path, const struct stat*, int flag, struct FTW*) {
-  if (flag == FTW_DP) return ::rmdir(path);
-  return ::unlink(path);
-}
-
 void ResetRuntime() {
   host::rt::SetFaults(nullptr);
   host::rt::SetDateSource([] { return kTestDate; });
@@ -36,10 +30,7 @@ void TempDirTest::SetUp() {
   char cwd[PATH_MAX];
   ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
   saved_cwd_ = cwd;
-  std::string templ = ::testing::TempDir() + "unit_dbase.XXXXXX";
-  ASSERT_NE(::mkdtemp(templ.data()), nullptr) << std::strerror(errno);
-  dir_ = templ;
-  ASSERT_EQ(::chdir(dir_.c_str()), 0) << std::strerror(errno);
+  ASSERT_EQ(::chdir(Dir().c_str()), 0) << std::strerror(errno);
   ResetRuntime();
 }
 
@@ -47,7 +38,6 @@ void TempDirTest::TearDown() {
   ResetRuntime();
   host::rt::SetDateSource({});
   EXPECT_EQ(::chdir(saved_cwd_.c_str()), 0);
-  if (!dir_.empty()) ::nftw(dir_.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
 }
 
 void WriteFile(const std::string& path, const Bytes& bytes, mode_t mode) {

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/host/faults.h"
+#include "tests/support/temp_dir.h"
 #include "platform/host/runtime_hooks.h"
 
 namespace test {
@@ -29,13 +30,13 @@ class TempDirTest : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
-  const std::string& Dir() const { return dir_; }
+  const std::string& Dir() const { return dir_.path(); }
 
   host::Faults faults_;  // handed to the run time with UseFaults()
   void UseFaults() { host::rt::SetFaults(&faults_); }
 
  private:
-  std::string dir_;
+  TempDir dir_{"unit_dbase"};
   std::string saved_cwd_;
 };
 

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include "mkdoc_test_util.h"
+#include "tests/support/temp_dir.h"
 #include "tools/mkdoc/files.h"
 #include "tools/mkexe/mz.h"
 #include "viewer/attachment.h"
@@ -28,17 +29,11 @@ struct Result {
 class CliTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/mkdoc_cli_XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
     viewer_ = Path("viewer");
     Put("viewer", B("#!/bin/sh\necho viewer\n"));
     Put("doc.txt", B("title: Test\n---\n~#IEins\nZwei   \u00A0Drei        .\n~07Vier\n"));
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  std::string Path(const std::string& name) const { return tmp_.Path(name); }
   void Put(const std::string& name, const Bytes& b) { WriteFile(Path(name), b, 0644); }
   Bytes Get(const std::string& name) const { return ReadFile(Path(name)); }
 
@@ -55,7 +50,9 @@ class CliTest : public ::testing::Test {
     return {code, out.str(), err.str()};
   }
 
-  std::string dir_, viewer_;
+  test::TempDir tmp_{"mkdoc_cli"};
+  const std::string& dir_ = tmp_.path();
+  std::string viewer_;
 };
 
 TEST_F(CliTest, UsageMistakesExitWith2AndShowTheUsage) {

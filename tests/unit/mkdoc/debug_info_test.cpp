@@ -11,6 +11,7 @@
 #include <string>
 
 #include "mkdoc_test_util.h"
+#include "tests/support/temp_dir.h"
 #include "tools/mkdoc/attach.h"
 #include "tools/mkdoc/cli.h"
 #include "tools/mkdoc/error.h"
@@ -59,14 +60,9 @@ TEST(DebugInfoTest, ToldFromTheSectionsOfAnElfFile) {
 class AttachStripTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/mkdoc_strip_XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
     WriteFile(Path("doc.txt"), B("title: Test\n---\nEins\n"), 0644);
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  std::string Path(const std::string& name) const { return tmp_.Path(name); }
 
   int Run(std::vector<std::string> args, std::string* err = nullptr) {
     std::ostringstream out, errs;
@@ -75,7 +71,8 @@ class AttachStripTest : public ::testing::Test {
     return code;
   }
 
-  std::string dir_;
+  test::TempDir tmp_{"mkdoc_strip"};
+  const std::string& dir_ = tmp_.path();
 };
 
 // By default the viewer's copy loses its symbols and debug information;
