@@ -10,16 +10,8 @@
 namespace mkdoc {
 namespace {
 
-using mkdoc_test::B;
-using mkdoc_test::Cat;
-using mkdoc_test::Bytes;
-using mkdoc_test::Repeat;
+using namespace mkdoc_test;
 using test::Escaped;
-using mkdoc_test::operator+;
-
-constexpr uint8_t FF = 0xFF;
-
-Bytes RunCode(size_t count, uint8_t c) { return Bytes{FF, static_cast<uint8_t>(count & 0xFF), c}; }
 
 Bytes Encode(std::string_view source) { return EncodeDocument(ParseSource(B(source), "doc.txt")); }
 
