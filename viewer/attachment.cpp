@@ -39,6 +39,40 @@ uint32_t DocumentCrc(pc::ByteSource& source) {
   return static_cast<uint32_t>(crc);
 }
 
+CheckedDocument::CheckedDocument(pc::ByteSource& reads, pc::ByteSource& rest, std::optional<uint32_t> crc)
+    : reads_(reads), rest_(rest), crc_(crc), running_(static_cast<uint32_t>(::crc32_z(0, nullptr, 0))) {}
+
+void CheckedDocument::Fold(const pc::Stretch& s) {
+  if (folded_ < s.begin || folded_ - s.begin >= s.bytes.size()) return;
+  const auto bytes = s.bytes.subspan(folded_ - s.begin);
+  running_ = static_cast<uint32_t>(::crc32_z(running_, bytes.data(), bytes.size()));
+  folded_ += static_cast<uint32_t>(bytes.size());
+}
+
+pc::Stretch CheckedDocument::Fetch(uint32_t at) {
+  // The stretch handed out last is still valid until this fetch.
+  if (!decided_ && crc_) Fold(held_);
+  held_ = reads_.Fetch(at);
+  return held_;
+}
+
+bool CheckedDocument::Whole(bool holds_lines) {
+  if (decided_) return !damaged_;
+  decided_ = true;
+  if (crc_ && holds_lines) {
+    Fold(held_);
+    for (const uint32_t size = Size(); folded_ < size;) {
+      const pc::Stretch s = rest_.Fetch(folded_);
+      const uint32_t before = folded_;
+      Fold(s);
+      if (folded_ == before) break;  // a source that gives nothing: not whole
+      rest_read_ += folded_ - before;
+    }
+  }
+  damaged_ = !holds_lines || (crc_ && (folded_ != Size() || running_ != *crc_));
+  return !damaged_;
+}
+
 std::array<uint8_t, kTrailerSize> MakeTrailer(std::span<const uint8_t> document) {
   std::array<uint8_t, kTrailerSize> t{};
   std::copy(kTrailerMagic.begin(), kTrailerMagic.end(), t.begin());

@@ -19,10 +19,9 @@
 #include <span>
 
 #include "platform/pc/byte_source.h"
+#include "viewer/viewer.h"
 
 namespace viewer {
-
-class Document;
 
 inline constexpr std::array<uint8_t, 7> kTrailerMagic = {'V', 'I', 'E', 'W', 'D', 'O', 'C'};
 inline constexpr uint8_t kTrailerVersion = '2';
@@ -66,6 +65,44 @@ Attachment ReadAttachment(std::span<const uint8_t> image);
 
 // The document inside an image that ends with a trailer, when it is whole.
 std::optional<std::span<const uint8_t>> FindAttachedDocument(std::span<const uint8_t> image);
+
+// An attached document as the viewer reads it, checked on the way: a byte
+// source over `reads` that folds the bytes of each stretch into the CRC-32
+// once the viewer's reads pass on from it (the first screen's stretch at
+// the index pass's first read), so the check costs the first screen
+// nothing and reads no byte of its own where the viewer's reads ran
+// forward over it. Whole, after the index pass (or any walk over every
+// line), folds in what the walk left, read through `rest`, a source of its
+// own over the same bytes, so that the stretch the viewer holds stays as
+// it is, and compares the check value. Without a check value (a trailer of
+// the first format) only the lines count.
+class CheckedDocument final : public pc::ByteSource, public DocumentCheck {
+ public:
+  CheckedDocument(pc::ByteSource& reads, pc::ByteSource& rest, std::optional<uint32_t> crc);
+
+  uint32_t Size() const override { return reads_.Size(); }
+  pc::Stretch Fetch(uint32_t at) override;
+  bool Whole(bool holds_lines) override;
+
+  // Whole has been asked and said no.
+  bool Damaged() const { return damaged_; }
+  // How many bytes were read through `rest` (what the viewer's walk did
+  // not reach).
+  uint64_t RestRead() const { return rest_read_; }
+
+ private:
+  void Fold(const pc::Stretch& s);
+
+  pc::ByteSource& reads_;
+  pc::ByteSource& rest_;
+  std::optional<uint32_t> crc_;
+  uint32_t running_;
+  uint32_t folded_ = 0;  // the bytes before it are in running_
+  pc::Stretch held_;     // the stretch handed out last
+  bool decided_ = false;
+  bool damaged_ = false;
+  uint64_t rest_read_ = 0;
+};
 
 // The document is long enough for its header and line count and holds
 // every line the count promises, each ended by its line end.

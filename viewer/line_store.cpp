@@ -69,13 +69,24 @@ void LineStore::BuildIndexes() {
   built_ = true;
   Pos p = 0;
   const uint16_t n = doc_->LineCount();
+  const Pos size = doc_->TextSize();
+  // A line that starts at the text's end has no line end.
+  bool holds = doc_->Size() >= kTextOffset;
   for (uint32_t line = 0; line < n; ++line) {
+    if (p >= size) holds = false;
     if (IsContentsMarker(MarkerAt(*doc_, p)) && contents_count_ < kContentsEntries) {
       contents_[contents_count_++] = static_cast<uint16_t>(line);
     }
     if ((line & 0xFF) == 0) index_[line >> 8] = p;
     p = SkipLine(*doc_, p);
   }
+  // SkipLine gives the text's end both for a line ended by the text's last
+  // byte and for one without a line end.
+  if (n > 0 && p >= size && holds) {
+    const Pos last = size - 1;
+    holds = doc_->At(last) == kCR && (last == 0 || EndsLine(doc_->At(last - 1), kCR));
+  }
+  holds_lines_ = holds;
 }
 
 }  // namespace viewer

@@ -39,6 +39,9 @@ class LineStore {
   void BuildIndexes();
 
   bool Built() const { return built_; }
+  // Once BuildIndexes has run: the text holds every line the line count
+  // promises, each ended by its line end (a document cut short does not).
+  bool HoldsCountedLines() const { return holds_lines_; }
   uint16_t ContentsCount() const { return contents_count_; }
   uint16_t ContentsLine(size_t e) const { return contents_[e]; }
   Pos IndexEntry(size_t k) const { return index_[k]; }
@@ -49,6 +52,7 @@ class LineStore {
   std::array<uint16_t, kContentsEntries> contents_{};
   uint16_t contents_count_ = 0;
   bool built_ = false;
+  bool holds_lines_ = false;
 };
 
 }  // namespace viewer

@@ -243,8 +243,17 @@ int main(int argc, char** argv) {
   }
   // The document is read from the program's own file through a window;
   // the trailer at the file's end says where it lies and what its check
-  // value is.
-  std::unique_ptr<host::FileWindow> window;
+  // value is. Before the first screen only what needs no read of the whole
+  // document is checked: the trailer, and the header there whole. The
+  // check value and the counted lines are checked by the pass over the
+  // whole document that follows the first screen (in pipe mode, before the
+  // text goes out).
+  auto damaged = [&] {
+    fprintf(stderr, "%s: the attached document is damaged\n", argv[0]);
+    return 1;
+  };
+  std::unique_ptr<host::FileWindow> window, rest;
+  std::unique_ptr<viewer::CheckedDocument> checked;
   std::optional<viewer::Document> doc;
   try {
     const host::ReadOnlyFile& image = host::SelfImage();
@@ -254,27 +263,24 @@ int main(int argc, char** argv) {
               argv[0]);
       return 1;
     }
-    bool whole = trailer.kind == viewer::Trailer::Kind::kPlaced;
-    if (whole) {
-      window = std::make_unique<host::FileWindow>(image, trailer.offset, trailer.length);
-      whole = !trailer.crc || viewer::DocumentCrc(*window) == *trailer.crc;
+    if (trailer.kind != viewer::Trailer::Kind::kPlaced || trailer.length < viewer::kTextOffset) return damaged();
+    window = std::make_unique<host::FileWindow>(image, trailer.offset, trailer.length);
+    rest = std::make_unique<host::FileWindow>(image, trailer.offset, trailer.length);
+    checked = std::make_unique<viewer::CheckedDocument>(*window, *rest, trailer.crc);
+    doc.emplace(*checked);
+    if (!terminal::StdoutIsTerminal() || !terminal::CanAddressCursor()) {
+      if (!checked->Whole(viewer::HoldsItsLines(*doc))) return damaged();
+      return WritePlainText(argv[0], *doc);
     }
-    if (whole) {
-      doc.emplace(*window);
-      whole = viewer::HoldsItsLines(*doc);
-    }
-    if (!whole) {
-      fprintf(stderr, "%s: the attached document is damaged\n", argv[0]);
-      return 1;
-    }
-    if (!terminal::StdoutIsTerminal() || !terminal::CanAddressCursor()) return WritePlainText(argv[0], *doc);
   } catch (const std::exception& e) {
     fprintf(stderr, "%s: %s\n", argv[0], e.what());
     return 1;
   }
 
   try {
-    return terminal::Run(host, [&](pc::Machine& machine) { viewer::Viewer(machine, *doc).Run(); });
+    const int code =
+        terminal::Run(host, [&](pc::Machine& machine) { viewer::Viewer(machine, *doc, checked.get()).Run(); });
+    return checked->Damaged() ? damaged() : code;
   } catch (const std::exception& e) {
     fprintf(stderr, "%s: %s\n", argv[0], e.what());
     return 1;

@@ -36,8 +36,8 @@ const Viewer::KeyEntry Viewer::kMainKeys[] = {
     {0, nullptr},
 };
 
-Viewer::Viewer(pc::Platform& pc, const Document& doc)
-    : pc_(pc), doc_(doc), store_(doc), line_{} {
+Viewer::Viewer(pc::Platform& pc, const Document& doc, DocumentCheck* check)
+    : pc_(pc), doc_(doc), check_(check), store_(doc), line_{} {
   render_.attr = doc.Header().start_attr;
   status_ = doc.Header().status;
 }
@@ -76,11 +76,24 @@ void Viewer::Run() {
   }
 }
 
-void Viewer::ExitSteps() {
+void Viewer::ExitSteps(uint8_t code) {
   pc_.SetBlink(true);
   pc_.SetBorder(0);
   pc_.SetCriticalVector(saved_vector_);
-  pc_.Exit(0);
+  pc_.Exit(code);
+}
+
+void Viewer::EndDamaged() {
+  // Nothing of a damaged document stays on the screen.
+  const pc::Cell blank{0x20, 0x07};
+  const uint32_t columns = static_cast<uint32_t>(columns_);
+  for (uint32_t r = 0; r <= static_cast<uint32_t>(status_row_); ++r) {
+    for (uint32_t c = 0; c < columns && (r * columns + c) * 2 < 0x10000; ++c) {
+      pc_.WriteVideo(segment_, static_cast<uint16_t>((r * columns + c) * 2), std::span<const pc::Cell>(&blank, 1));
+    }
+  }
+  pc_.SetCursor(0, 0);
+  ExitSteps(kExitDamaged);
 }
 
 // ---------------------------------------------------------------- key loop
@@ -178,6 +191,7 @@ void Viewer::Redraw() {
   if (!store_.Built()) {
     pc_.Present();
     store_.BuildIndexes();
+    if (check_ && !check_->Whole(store_.HoldsCountedLines())) EndDamaged();
   }
 }
 

@@ -32,6 +32,21 @@ struct Match {
   uint16_t length = 0;  // length of the search string
 };
 
+// What a viewer asks once its index pass has walked the whole document:
+// whether the document is the one it was given. The viewer of an attached
+// document is handed one, over the check value its trailer carries; a
+// viewer without one shows any document as it reads it.
+class DocumentCheck {
+ public:
+  virtual ~DocumentCheck() = default;
+  // Called once, right after the index pass; `holds_lines`: the pass found
+  // the end of every counted line. False: the document is damaged.
+  virtual bool Whole(bool holds_lines) = 0;
+};
+
+// The exit code of a viewer whose document check failed.
+inline constexpr uint8_t kExitDamaged = 1;
+
 class Viewer : private ScreenControl {
  public:
   // A key table entry: a scan code and its handler; the handler gets the key
@@ -46,7 +61,10 @@ class Viewer : private ScreenControl {
   static constexpr uint8_t kSearchCapacity = 60;
   static_assert(kSearchCapacity - 1 == kMaxSearchLength);
 
-  Viewer(pc::Platform& pc, const Document& doc);
+  // With a check, the first Redraw asks it after the index pass; a damaged
+  // document is then taken off the screen (every row blank in attribute
+  // 07h, the cursor at the top left) and the viewer ends with kExitDamaged.
+  Viewer(pc::Platform& pc, const Document& doc, DocumentCheck* check = nullptr);
 
   // Start-up, the key loop and, on Esc, the exit steps; ends the program
   // through the machine's Exit (pc::ProgramExit).
@@ -89,7 +107,8 @@ class Viewer : private ScreenControl {
   void DrawTitle();
   void ClearStatusRow();
   void FillStatusRow(uint8_t ch);
-  [[noreturn]] void ExitSteps();
+  [[noreturn]] void ExitSteps(uint8_t code = 0);
+  [[noreturn]] void EndDamaged();
 
   // Main key table handlers.
   LoopEntry LaunchMenu(pc::Key, uint16_t);
@@ -116,6 +135,7 @@ class Viewer : private ScreenControl {
 
   pc::Platform& pc_;
   const Document& doc_;
+  DocumentCheck* check_;
   LineStore store_;
   LineBuffer line_;
   RenderState render_;

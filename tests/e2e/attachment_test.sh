@@ -3,8 +3,10 @@
 # length is 4,096 bytes off either way (within the file), a document byte
 # changed, a document cut short or inside its header (attached with
 # --force). The viewer says "the attached document is damaged" on standard
-# error and exits with 1 before it touches the terminal; an intact program
-# still starts.
+# error and exits with 1: with its output no terminal before it writes a
+# byte; on a terminal once the pass after the first screen has found the
+# damage, with nothing of the document left on the screen and the
+# terminal's modes as before. An intact program still starts.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=tests/e2e/lib.sh
@@ -60,6 +62,28 @@ damaged "a document cut short" "$tmp/half"
 head -c 100 "$tmp/manual.bin" >"$tmp/header.bin"
 "$mkdoc" attach "$tmp/header.bin" -o "$tmp/header" --viewer "$viewer" --force 2>/dev/null
 damaged "a document cut inside its header" "$tmp/header"
+
+# on_terminal NAME FILE: the same in tmux: the message alone on the screen.
+on_terminal() {
+  local name=$1 program=$2 screen
+  e2e_start damaged "$program"
+  check "$name, on a terminal: exit 1" equals "$(e2e_wait_exit)" 1
+  screen=$(e2e_screen | sed -e :a -e '/^\n*$/{$d;N;ba' -e '}')
+  check "$name, on a terminal: nothing of the document stays, only the message" equals "$screen" \
+    "$program: the attached document is damaged"
+  check "$name, on a terminal: the modes as before" e2e_stty_same
+  check "$name, on a terminal: the cursor shows" e2e_wait_cursor_shown
+  e2e_cleanup
+}
+if command -v tmux >/dev/null 2>&1; then
+  on_terminal "trailer 4,096 bytes too long" "$tmp/longer"
+  on_terminal "trailer 4,096 bytes too short" "$tmp/shorter"
+  on_terminal "a document byte changed" "$tmp/changed"
+  on_terminal "a document cut short" "$tmp/half"
+  on_terminal "a document cut inside its header" "$tmp/header"
+else
+  echo "SKIP: tmux is not installed; the damaged programs were not run on a terminal" >&2
+fi
 
 check "mkdoc text of a damaged program fails" bash -c "! '$mkdoc' text '$tmp/longer' >/dev/null 2>&1"
 check "mkdoc extract of a damaged program fails" bash -c "! '$mkdoc' extract '$tmp/changed' -o '$tmp/x' 2>/dev/null"

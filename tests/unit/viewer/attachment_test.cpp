@@ -7,6 +7,7 @@
 
 #include "tests/support/doc_builder.h"
 #include "viewer/document.h"
+#include "viewer/line_store.h"
 
 namespace viewer {
 namespace {
@@ -136,6 +137,60 @@ TEST(Attachment, ADocumentHoldsItsLinesOrIsCutShort) {
     pc::WindowedBytes source(c.doc, 5, 2);
     const Document windowed(source);
     EXPECT_EQ(HoldsItsLines(windowed), c.holds) << c.what << ", through a window";
+    // The index pass finds the same.
+    LineStore store(windowed);
+    store.BuildIndexes();
+    EXPECT_EQ(store.HoldsCountedLines(), c.holds) << c.what << ", by the index pass";
+  }
+}
+
+TEST(CheckedDocument, TheIndexPassFoldsEveryByteIntoTheCheckValue) {
+  const Bytes doc = testdoc::Make(testdoc::Numbered(300, 5));
+  const uint32_t crc = DocumentCrc(doc);
+  struct Case {
+    const char* what;
+    Bytes bytes;
+    std::optional<uint32_t> crc;
+    bool whole;
+  };
+  Bytes changed = doc;
+  changed[doc.size() / 2] ^= 0x01;
+  Bytes tail_changed = doc;
+  tail_changed.back() = 'x';  // a padding line
+  const Bytes short_doc = testdoc::Make(testdoc::Numbered(3), {.padding = 0, .line_count = 5});
+  const Case cases[] = {
+      {"whole", doc, crc, true},
+      {"a byte in the middle changed", changed, crc, false},
+      {"the last padding line changed", tail_changed, crc, false},
+      {"the check value changed", doc, crc ^ 0x80000000u, false},
+      {"no check value", changed, std::nullopt, true},
+      {"cut short, its check value right", short_doc, DocumentCrc(short_doc), false},
+      {"cut short, no check value", short_doc, std::nullopt, false},
+  };
+  for (const Case& c : cases) {
+    for (const uint32_t window : {7u, 97u, 4096u, 1u << 20}) {
+      pc::WindowedBytes reads(c.bytes, window, std::min(window - 1, 5u));
+      pc::WindowedBytes rest(c.bytes, window, 0);
+      CheckedDocument checked(reads, rest, c.crc);
+      const Document d(checked);
+      LineStore store(d);
+      store.BuildIndexes();
+      EXPECT_EQ(checked.Whole(store.HoldsCountedLines()), c.whole) << c.what << ", window " << window;
+      EXPECT_EQ(checked.Damaged(), !c.whole) << c.what << ", window " << window;
+      // What the pass read is not read again: only bytes after the last
+      // counted line come through the source of the rest.
+      if (c.crc && store.HoldsCountedLines()) {
+        Pos p = 0;
+        for (unsigned i = 0; i < d.LineCount(); ++i) p = SkipLine(d, p);
+        EXPECT_LE(checked.RestRead(), d.TextSize() - p) << c.what << ", window " << window;
+      } else {
+        EXPECT_EQ(checked.RestRead(), 0u) << c.what << ", window " << window;
+      }
+      if (window >= c.bytes.size()) {
+        EXPECT_EQ(checked.RestRead(), 0u) << c.what;
+      }
+      EXPECT_EQ(rest.Fetches() > 0, checked.RestRead() > 0) << c.what;
+    }
   }
 }
 

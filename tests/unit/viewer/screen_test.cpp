@@ -75,6 +75,66 @@ TEST(StartUp, InstallsTheCriticalErrorHandlerAndExitPutsItBack) {
   EXPECT_EQ(sim.machine().CursorCol(), 0);
 }
 
+// A check that says what it was asked, and what the screen showed then.
+struct ScreenCheck : DocumentCheck {
+  sim::SimPc* sim = nullptr;
+  bool answer = true;
+  int asked = 0;
+  bool holds_lines = false;
+  std::string row23;
+  bool Whole(bool h) override {
+    ++asked;
+    holds_lines = h;
+    row23 = sim->RowText(23);
+    return answer;
+  }
+};
+
+TEST(DocumentCheck, AskedOnceAfterTheFirstScreenAndTheIndexPass) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    bool answer;
+    bool holds_lines;
+    int code;
+  };
+  const Case cases[] = {
+      {"whole", testdoc::Make(testdoc::Numbered(600)), true, true, 0},
+      {"the check value does not match", testdoc::Make(testdoc::Numbered(600)), false, true, kExitDamaged},
+      {"cut short", testdoc::Make(testdoc::Numbered(600), {.padding = 0, .line_count = 700}), false, false,
+       kExitDamaged},
+  };
+  for (const Case& c : cases) {
+    sim::SimPc sim;
+    Document doc(c.bytes);
+    ScreenCheck check;
+    check.sim = &sim;
+    check.answer = c.answer;
+    sim.Type(kEsc);
+    const pc::CriticalVector before = sim.machine().GetCriticalVector();
+    auto end = sim::RunUntilEnd(sim, [&](pc::Machine& m) { Viewer(m, doc, &check).Run(); });
+    EXPECT_EQ(end.kind, sim::RunEnd::Exit) << c.what;
+    EXPECT_EQ(end.code, c.code) << c.what;
+    EXPECT_EQ(check.asked, 1) << c.what;
+    EXPECT_EQ(check.holds_lines, c.holds_lines) << c.what;
+    EXPECT_EQ(check.row23.substr(0, 10), "Zeile 0022") << c.what << ": the first screen came first";
+    EXPECT_EQ(sim.machine().GetCriticalVector(), before) << c.what;
+    if (c.code == 0) {
+      EXPECT_EQ(sim.RowText(23).substr(0, 10), "Zeile 0022") << c.what;
+      continue;
+    }
+    // A damaged document is taken off the screen: every cell a blank in
+    // attribute 07h, the cursor at the top left.
+    for (int r = 0; r < 25; ++r) {
+      for (int col = 0; col < 80; ++col) {
+        ASSERT_EQ(sim.At(r, col), (pc::Cell{0x20, 0x07})) << c.what << " at " << r << "," << col;
+      }
+    }
+    EXPECT_EQ(sim.machine().CursorRow(), 0) << c.what;
+    EXPECT_EQ(sim.machine().CursorCol(), 0) << c.what;
+  }
+}
+
 TEST(Redraw, FirstScreenIsDrawnBeforeTheIndexes) {
   sim::SimPc sim;
   auto bytes = testdoc::Make(testdoc::Numbered(600));
