@@ -2,7 +2,8 @@
 // INT 21h, and the program's start-up beneath it.
 //
 // Files are DOS handles (3Ch create, 40h write, 3Fh read, 42h seek, 3Eh
-// close). A device error goes through the critical-error handler that the
+// close): the calls here, the file variables and the pending I/O result in
+// platform/pc/runtime_files.cpp, which the host build shares. A device error goes through the critical-error handler that the
 // start-up installs (start.S): it answers fail, the call returns error 83,
 // and the run time reports 150 + the critical-error number. DOS restores
 // the program's INT 24h vector from the PSP when the program ends.
@@ -26,6 +27,7 @@
 #include "platform/dos/dos_call.h"
 #include "platform/pc/dos.h"
 #include "platform/pc/runtime.h"
+#include "platform/pc/runtime_system.h"
 
 extern "C" {
 // Set by start.S before DosRuntimeStart runs.
@@ -155,12 +157,7 @@ namespace rt {
 
 namespace {
 
-int16_t in_out_res;
 uint8_t dta[43];
-
-void Fail(int16_t code) {
-  if (code != 0) in_out_res = code;
-}
 
 // The run time's code for a DOS error: a failed critical error is 150 +
 // its number.
@@ -171,10 +168,16 @@ int16_t Code(uint16_t dos_error) {
   return static_cast<int16_t>(dos_error);
 }
 
-bool CheckOpen(const File& f) {
-  if (IsOpen(f)) return true;
-  Fail(kFileNotOpen);
-  return false;
+// A read (3Fh) or write (40h) of count bytes at buf on handle.
+int16_t Transfer(uint16_t function, int32_t handle, const void* buf, uint16_t count, uint16_t& done) {
+  dos::Regs r;
+  r.ax = function;
+  r.bx = static_cast<uint16_t>(handle);
+  r.cx = count;
+  r.dx = dos::Near(buf);
+  if (dos::Int21(r)) return Code(r.ax);
+  done = r.ax;
+  return 0;
 }
 
 void Hex4(char* out, uint16_t v) {
@@ -215,95 +218,45 @@ uint32_t Taken(uint16_t size) {
 
 }  // namespace
 
-bool IsOpen(const File& f) { return f.mode == kModeInOut && f.handle >= 0; }
+namespace sys {
 
-void Assign(File& f, std::string_view name) {
-  name = name.substr(0, kMaxFileName);
-  for (size_t i = 0; i < sizeof f.name; ++i) f.name[i] = i < name.size() ? name[i] : '\0';
-  f.handle = -1;
-  f.mode = kModeClosed;
-  f.rec_size = 1;
-}
-
-void Rewrite(File& f) {
-  if (f.mode == kModeInOut) {
-    Close(f);
-  } else if (f.mode != kModeClosed) {
-    Fail(kFileNotBound);
-    return;
-  }
-  f.name[kMaxFileName] = '\0';
+int16_t Create(const char* name, int32_t& handle) {
   dos::Regs r;
   r.ax = 0x3C00;
   r.cx = 0;  // a normal file
-  r.dx = dos::Near(f.name);
-  if (dos::Int21(r)) {
-    Fail(Code(r.ax));
-    return;
-  }
-  f.handle = r.ax;
-  f.mode = kModeInOut;
-  f.rec_size = 1;
+  r.dx = dos::Near(name);
+  if (dos::Int21(r)) return Code(r.ax);
+  handle = r.ax;
+  return 0;
 }
 
-void BlockWrite(File& f, const void* buf, uint16_t count) {
-  if (!CheckOpen(f)) return;
-  if (count == 0) return;  // a write of 0 bytes would cut the file here
-  dos::Regs r;
-  r.ax = 0x4000;
-  r.bx = static_cast<uint16_t>(f.handle);
-  r.cx = count;
-  r.dx = dos::Near(buf);
-  if (dos::Int21(r)) {
-    Fail(Code(r.ax));
-  } else if (r.ax < count) {
-    Fail(kShortWrite);
-  }
+int16_t Write(int32_t handle, const void* buf, uint16_t count, uint16_t& done) {
+  done = 0;
+  if (count == 0) return 0;  // a write of 0 bytes would cut the file here
+  return Transfer(0x4000, handle, buf, count, done);
 }
 
-void BlockRead(File& f, void* buf, uint16_t count) {
-  if (!CheckOpen(f)) return;
-  dos::Regs r;
-  r.ax = 0x3F00;
-  r.bx = static_cast<uint16_t>(f.handle);
-  r.cx = count;
-  r.dx = dos::Near(buf);
-  if (dos::Int21(r)) {
-    Fail(Code(r.ax));
-  } else if (r.ax < count) {
-    Fail(kShortRead);
-  }
+int16_t Read(int32_t handle, void* buf, uint16_t count, uint16_t& done) {
+  return Transfer(0x3F00, handle, buf, count, done);
 }
 
-void Seek(File& f, int32_t pos) {
-  if (!CheckOpen(f)) return;
+int16_t Seek(int32_t handle, int32_t pos) {
   dos::Regs r;
   r.ax = 0x4200;  // from the start
-  r.bx = static_cast<uint16_t>(f.handle);
+  r.bx = static_cast<uint16_t>(handle);
   r.cx = static_cast<uint16_t>(static_cast<uint32_t>(pos) >> 16);
   r.dx = static_cast<uint16_t>(pos);
-  if (dos::Int21(r)) Fail(Code(r.ax));
+  return dos::Int21(r) ? Code(r.ax) : 0;
 }
 
-void Close(File& f) {
-  if (!CheckOpen(f)) return;
+int16_t Close(int32_t handle) {
   dos::Regs r;
   r.ax = 0x3E00;
-  r.bx = static_cast<uint16_t>(f.handle);
-  f.handle = -1;
-  f.mode = kModeClosed;
-  if (dos::Int21(r)) Fail(Code(r.ax));
+  r.bx = static_cast<uint16_t>(handle);
+  return dos::Int21(r) ? Code(r.ax) : 0;
 }
 
-int16_t IOResult() {
-  const int16_t code = in_out_res;
-  in_out_res = 0;
-  return code;
-}
-
-int16_t InOutRes() { return in_out_res; }
-
-void SetInOutRes(int16_t code) { in_out_res = code; }
+}  // namespace sys
 
 Date GetDate() {
   dos::Regs r;

@@ -17,6 +17,7 @@
 #include "platform/host/dos_names.h"
 #include "platform/host/host_file.h"
 #include "platform/host/runtime_hooks.h"
+#include "platform/pc/runtime_system.h"
 
 namespace rt {
 
@@ -27,7 +28,6 @@ namespace {
 constexpr uint8_t kFreshFill = 0xA5;
 
 struct State {
-  int16_t in_out_res = 0;
   std::function<Date()> date;
   Faults* faults = nullptr;
   int open_files = 0;
@@ -37,16 +37,6 @@ struct State {
 State& St() {
   static State state;
   return state;
-}
-
-void Fail(int16_t code) {
-  if (code != 0) St().in_out_res = code;
-}
-
-bool CheckOpen(const File& f) {
-  if (IsOpen(f)) return true;
-  Fail(kFileNotOpen);
-  return false;
 }
 
 Date HostDate() {
@@ -88,116 +78,63 @@ bool Admitted(uint8_t entry_attr, uint8_t mask) {
 
 }  // namespace
 
-bool IsOpen(const File& f) { return f.mode == kModeInOut && f.handle >= 0; }
+namespace sys {
 
-void Assign(File& f, std::string_view name) {
-  name = name.substr(0, kMaxFileName);
-  std::memset(f.name, 0, sizeof f.name);
-  std::memcpy(f.name, name.data(), name.size());
-  f.handle = -1;
-  f.mode = kModeClosed;
-  f.rec_size = 1;
-}
-
-void Rewrite(File& f) {
-  if (f.mode == kModeInOut) {
-    Close(f);
-  } else if (f.mode != kModeClosed) {
-    Fail(kFileNotBound);
-    return;
-  }
-  f.name[kMaxFileName] = '\0';
-  HostPath p = ResolveDosPath(f.name);
-  if (p.error != 0) {
-    Fail(static_cast<int16_t>(p.error));
-    return;
-  }
+int16_t Create(const char* name, int32_t& handle) {
+  HostPath p = ResolveDosPath(name);
+  if (p.error != 0) return static_cast<int16_t>(p.error);
   if (St().faults != nullptr) {
-    if (uint16_t code = St().faults->NextCreate()) {
-      Fail(static_cast<int16_t>(code));
-      return;
-    }
+    if (uint16_t code = St().faults->NextCreate()) return static_cast<int16_t>(code);
   }
   uint16_t error = 0;
   int fd = CreateHostFile(p.path, error);
-  if (fd < 0) {
-    Fail(static_cast<int16_t>(error));
-    return;
-  }
-  f.handle = fd;
-  f.mode = kModeInOut;
-  f.rec_size = 1;
+  if (fd < 0) return static_cast<int16_t>(error);
+  handle = fd;
   ++St().open_files;
+  return 0;
 }
 
-void BlockWrite(File& f, const void* buf, uint16_t count) {
-  if (!CheckOpen(f)) return;
+int16_t Write(int32_t handle, const void* buf, uint16_t count, uint16_t& done) {
   size_t want = count;
   if (Faults* faults = St().faults) {
-    if (uint16_t code = faults->NextWriteError()) {
-      Fail(static_cast<int16_t>(code));
-      return;
-    }
+    if (uint16_t code = faults->NextWriteError()) return static_cast<int16_t>(code);
     int64_t limit = faults->WriteLimit();
     if (limit >= 0 && static_cast<uint64_t>(limit) < want) want = static_cast<size_t>(limit);
   }
   uint16_t error = 0;
-  size_t done = WriteHostFile(f.handle, buf, want, error);
-  if (error != 0) {
-    Fail(static_cast<int16_t>(error));
-  } else if (done < count) {
-    Fail(kShortWrite);
-  }
+  done = static_cast<uint16_t>(WriteHostFile(handle, buf, want, error));
+  return static_cast<int16_t>(error);
 }
 
-void BlockRead(File& f, void* buf, uint16_t count) {
-  if (!CheckOpen(f)) return;
+int16_t Read(int32_t handle, void* buf, uint16_t count, uint16_t& done) {
   size_t want = count;
   if (Faults* faults = St().faults) {
-    if (uint16_t code = faults->NextReadError()) {
-      Fail(static_cast<int16_t>(code));
-      return;
-    }
+    if (uint16_t code = faults->NextReadError()) return static_cast<int16_t>(code);
     int64_t limit = faults->ReadLimit();
     if (limit >= 0 && static_cast<uint64_t>(limit) < want) want = static_cast<size_t>(limit);
   }
   uint16_t error = 0;
-  size_t done = ReadHostFile(f.handle, buf, want, error);
-  if (error != 0) {
-    Fail(static_cast<int16_t>(error));
-  } else if (done < count) {
-    Fail(kShortRead);
-  }
+  done = static_cast<uint16_t>(ReadHostFile(handle, buf, want, error));
+  return static_cast<int16_t>(error);
 }
 
-void Seek(File& f, int32_t pos) {
-  if (!CheckOpen(f)) return;
-  if (::lseek(f.handle, static_cast<off_t>(pos), SEEK_SET) < 0) {
-    Fail(static_cast<int16_t>(DosErrorFromErrno(errno)));
+int16_t Seek(int32_t handle, int32_t pos) {
+  if (::lseek(handle, static_cast<off_t>(pos), SEEK_SET) < 0) {
+    return static_cast<int16_t>(DosErrorFromErrno(errno));
   }
+  return 0;
 }
 
-void Close(File& f) {
-  if (!CheckOpen(f)) return;
-  uint16_t code = CloseHostFile(f.handle);
-  f.handle = -1;
-  f.mode = kModeClosed;
+int16_t Close(int32_t handle) {
+  uint16_t code = CloseHostFile(handle);
   --St().open_files;
   if (St().faults != nullptr) {
     if (uint16_t injected = St().faults->NextClose()) code = injected;
   }
-  Fail(static_cast<int16_t>(code));
+  return static_cast<int16_t>(code);
 }
 
-int16_t IOResult() {
-  int16_t code = St().in_out_res;
-  St().in_out_res = 0;
-  return code;
-}
-
-int16_t InOutRes() { return St().in_out_res; }
-
-void SetInOutRes(int16_t code) { St().in_out_res = code; }
+}  // namespace sys
 
 int OpenFiles() { return St().open_files; }
 

@@ -2,10 +2,12 @@
 // system unit: untyped files of 1-byte records, the pending I/O result, the
 // system date, the directory search, and the heap with its fatal run-time
 // errors. Two backends provide it: platform/host on a POSIX system and
-// platform/dos on DOS itself, through INT 21h. This header holds only what
-// both builds have (no heap-backed container, no exceptions); the host's
-// test hooks are in platform/host/runtime.h. The state is global, as a
-// program's run time is.
+// platform/dos on DOS itself, through INT 21h. Both share the file
+// variables and the pending I/O result (runtime_files.cpp) and give only
+// the system's calls beneath them (runtime_system.h). This header holds
+// only what both builds have (no heap-backed container, no exceptions);
+// the host's test hooks are in platform/host/runtime.h. The state is
+// global, as a program's run time is.
 //
 // File operations never stop the program. Each failure stores its code as
 // the pending I/O result, replacing an earlier one; a success leaves it
