@@ -4,8 +4,7 @@
 #include "platform/dos/far.h"
 
 extern "C" {
-// From start.S and critical.S.
-uint16_t DosExecRaw(const char* program, void* block);
+// From critical.S.
 void DosCriticalEntry();
 // Called by DosCriticalEntry on the program's own stack.
 uint8_t DosCriticalDispatch(uint32_t error);
@@ -214,34 +213,12 @@ pc::DosResult BiosPc::PrintChar(uint8_t ch) {
 pc::DosResult BiosPc::Exec(std::string_view path, std::span<const uint8_t> tail) {
   // The block keeps the image and its work memory; the rest of memory is
   // the started program's.
-  {
-    uint16_t ax = 0x4A00;
-    uint16_t bx = paragraphs_;
-    bool carry;
-    asm volatile("pushw %%es\n\tmovw %w3, %%es\n\tint $0x21\n\tpopw %%es"
-                 : "=@ccc"(carry), "+a"(ax), "+b"(bx)
-                 : "r"(PspSegment())
-                 : "memory");
-    if (carry) return pc::DosResult::Fail(ax);
-  }
-  struct [[gnu::packed]] ParameterBlock {
-    uint16_t environment;  // 0: a copy of this program's
-    uint16_t tail_offset, tail_segment;
-    uint16_t fcb1_offset, fcb1_segment;
-    uint16_t fcb2_offset, fcb2_segment;
-  };
-  static uint8_t command_tail[128];
-  static uint8_t fcb[2][16];
-  // The tail as DOS keeps it: a length byte, at most 126 characters, a CR.
+  if (const uint16_t error = ResizeProgramBlock(paragraphs_)) return pc::DosResult::Fail(error);
+  // The tail as the caller keeps it: a length byte, then the characters.
   const size_t given = tail.empty() ? 0 : tail[0];
-  size_t n = 0;
-  for (; n < given && n < 126 && 1 + n < tail.size(); ++n) command_tail[1 + n] = tail[1 + n];
-  command_tail[0] = static_cast<uint8_t>(n);
-  command_tail[1 + n] = '\r';
+  const size_t length = tail.empty() ? 0 : (given < tail.size() - 1 ? given : tail.size() - 1);
   const DosName program(path);
-  const uint16_t seg = ProgramSegment();
-  ParameterBlock block{0, Near(command_tail), seg, Near(fcb[0]), seg, Near(fcb[1]), seg};
-  const uint16_t error = DosExecRaw(program.text, &block);
+  const uint16_t error = ::dos::Exec(program.text, tail.empty() ? nullptr : tail.data() + 1, length);
   if (error != 0) return pc::DosResult::Fail(error);
   return pc::DosResult::Ok();
 }

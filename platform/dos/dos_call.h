@@ -3,6 +3,7 @@
 // DS = ES = SS = CS and a pointer's value is its offset in that segment.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace dos {
@@ -58,6 +59,9 @@ int WriteHandle(uint16_t handle, const void* buf, uint16_t count);
 // Returns 0 or the DOS error code (2 not found, 8 not enough memory, ...).
 // The caller must have shrunk its memory (ShrinkMemory) to leave room.
 uint16_t Exec(const char* program, const char* tail);
+// The same with a tail of length bytes, which may hold any byte (NUL too);
+// bytes past the 126th are left out.
+uint16_t Exec(const char* program, const uint8_t* tail, size_t length);
 // The exit code of the program Exec ran last (INT 21h 4Dh, AL).
 uint8_t ChildExitCode();
 
@@ -65,6 +69,9 @@ uint8_t ChildExitCode();
 // keep_heap_bytes of heap included (INT 21h 4Ah). Returns 0 or the DOS
 // error code.
 uint16_t ShrinkMemory(uint32_t keep_heap_bytes);
+// Sets the program's memory block, from its PSP, to paragraphs (INT 21h
+// 4Ah), whatever the heap holds. Returns 0 or the DOS error code.
+uint16_t ResizeProgramBlock(uint16_t paragraphs);
 
 // The PSP segment and the first segment beyond the program's memory, as
 // DOS gave them at the start.

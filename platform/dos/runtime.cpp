@@ -87,24 +87,28 @@ int WriteHandle(uint16_t handle, const void* buf, uint16_t count) {
 uint16_t PspSegment() { return dos_psp_segment; }
 uint16_t MemoryTop() { return dos_memory_top; }
 
-uint16_t ShrinkMemory(uint32_t keep_heap_bytes) {
-  uint32_t top = heap_top + keep_heap_bytes;
-  if (top > heap_end) top = heap_end;
-  const uint32_t paragraphs = (ProgramSegment() - dos_psp_segment) + (top + 15) / 16;
+uint16_t ResizeProgramBlock(uint16_t paragraphs) {
   uint16_t ax = 0x4A00;
-  uint16_t bx = static_cast<uint16_t>(paragraphs);
+  uint16_t bx = paragraphs;
   bool carry;
   asm volatile("pushw %%es\n\tmov %[psp], %%es\n\tint $0x21\n\tpopw %%es"
                : "=@ccc"(carry), "+a"(ax), "+b"(bx)
                : [psp] "r"(dos_psp_segment)
                : "memory");
-  if (carry) return ax;
+  return carry ? ax : 0;
+}
+
+uint16_t ShrinkMemory(uint32_t keep_heap_bytes) {
+  uint32_t top = heap_top + keep_heap_bytes;
+  if (top > heap_end) top = heap_end;
+  const uint32_t paragraphs = (ProgramSegment() - dos_psp_segment) + (top + 15) / 16;
+  if (const uint16_t error = ResizeProgramBlock(static_cast<uint16_t>(paragraphs))) return error;
   heap_end = top;
   dos_memory_top = static_cast<uint16_t>(dos_psp_segment + paragraphs);
   return 0;
 }
 
-uint16_t Exec(const char* program, const char* tail) {
+uint16_t Exec(const char* program, const uint8_t* tail, size_t length) {
   struct [[gnu::packed]] ParameterBlock {
     uint16_t environment;  // 0: a copy of this program's
     uint16_t tail_offset, tail_segment;
@@ -113,16 +117,20 @@ uint16_t Exec(const char* program, const char* tail) {
   };
   static uint8_t command_tail[128];
   static uint8_t fcb[2][16];
-  uint8_t n = 0;
-  while (tail[n] != '\0' && n < 126) {
-    command_tail[1 + n] = static_cast<uint8_t>(tail[n]);
-    ++n;
-  }
-  command_tail[0] = n;
+  // The tail as DOS keeps it: a length byte, at most 126 characters, a CR.
+  size_t n = 0;
+  for (; n < length && n < 126; ++n) command_tail[1 + n] = tail[n];
+  command_tail[0] = static_cast<uint8_t>(n);
   command_tail[1 + n] = '\r';
   const uint16_t seg = ProgramSegment();
   ParameterBlock block{0, Near(command_tail), seg, Near(fcb[0]), seg, Near(fcb[1]), seg};
   return DosExecRaw(program, &block);
+}
+
+uint16_t Exec(const char* program, const char* tail) {
+  size_t n = 0;
+  while (n < 126 && tail[n] != '\0') ++n;
+  return Exec(program, reinterpret_cast<const uint8_t*>(tail), n);
 }
 
 uint8_t ChildExitCode() {
