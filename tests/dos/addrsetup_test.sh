@@ -11,21 +11,10 @@
 set -u
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-BUILD_DIR=$(cd "${BUILD_DIR:-$here/../../build}" && pwd) || exit 1
-DOS_BUILD_DIR=$(cd "${DOS_BUILD_DIR:-$here/../../build-dos}" && pwd) || exit 1
 source "$here/dosbox.sh"
-
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
-
-dosbox_need
-for f in "$DOS_BUILD_DIR"/{ADDRSETU,MEMHOLD,DOSDATE}.EXE "$DOS_BUILD_DIR/addrsetu.elf" \
-  "$BUILD_DIR/addrsetup_dated"; do
-  [[ -f $f ]] || { echo "FAILED: no $f (make dos, make build)" >&2; exit 1; }
-done
+dosbox_test_start
+dosbox_require "$DOS_BUILD_DIR"/{ADDRSETU,MEMHOLD,DOSDATE}.EXE "$DOS_BUILD_DIR/addrsetu.elf" \
+  "$BUILD_DIR/addrsetup_dated"
 command -v objdump >/dev/null || { echo "FAILED: objdump (binutils) is needed" >&2; exit 1; }
 
 # The return address of each call of rt::GetMem, by the function that makes

@@ -2,7 +2,8 @@
 # Runs DOS programs in dosbox, headless, for the tests of the DOS build.
 #
 #   source "$(dirname "$0")/dosbox.sh"
-#   dosbox_need                       # exits 77 (skipped) without dosbox
+#   dosbox_test_start                 # $BUILD_DIR, $DOS_BUILD_DIR, fail; dosbox_need
+#   dosbox_require "$DOS_BUILD_DIR/ADDRSETU.EXE"   # exits 1 when a file is missing
 #   dosbox_init                       # $DOSBOX_DRIVE: an empty folder, C:
 #   cp "$DOS_BUILD_DIR/ADDRSETU.EXE" "$DOSBOX_DRIVE/"
 #   dosbox_batch_line 'ADDRSETU > OUT.TXT'
@@ -37,6 +38,32 @@ dosbox_need() {
     echo "SKIP: dosbox is not installed; the DOS tests need it (apt-get install dosbox)" >&2
     exit 77
   fi
+}
+
+# For a test script: BUILD_DIR and DOS_BUILD_DIR, the host and DOS builds
+# (as the environment gives them, else build/ and build-dos/ of this tree),
+# made absolute; failures=0, which fail MESSAGE counts up after reporting
+# the failure on standard error; then dosbox_need.
+dosbox_test_start() {
+  local root
+  root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd) || exit 1
+  BUILD_DIR=$(cd "${BUILD_DIR:-$root/build}" && pwd) || exit 1
+  DOS_BUILD_DIR=$(cd "${DOS_BUILD_DIR:-$root/build-dos}" && pwd) || exit 1
+  failures=0
+  dosbox_need
+}
+
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+# dosbox_require FILE...: exits 1, naming the file, when one is missing.
+dosbox_require() {
+  local f
+  for f in "$@"; do
+    [[ -f $f ]] || { echo "FAILED: no $f (make dos, make build)" >&2; exit 1; }
+  done
 }
 
 # Makes the private folder and the empty drive C:, $DOSBOX_DRIVE, with an

@@ -16,21 +16,10 @@
 set -u
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-BUILD_DIR=$(cd "${BUILD_DIR:-$here/../../build}" && pwd) || exit 1
-DOS_BUILD_DIR=$(cd "${DOS_BUILD_DIR:-$here/../../build-dos}" && pwd) || exit 1
 source "$here/dosbox.sh"
-
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
-
-dosbox_need
-for f in "$DOS_BUILD_DIR"/{MANUAL,PRODUCTS,VIEWER,KEYDRIVE,ZIRKOMAT,LINES50}.EXE \
-  "$BUILD_DIR"/{manual,products,mkdoc,dos_reference}; do
-  [[ -f $f ]] || { echo "FAILED: no $f (make dos, make build)" >&2; exit 1; }
-done
+dosbox_test_start
+dosbox_require "$DOS_BUILD_DIR"/{MANUAL,PRODUCTS,VIEWER,KEYDRIVE,ZIRKOMAT,LINES50}.EXE \
+  "$BUILD_DIR"/{manual,products,mkdoc,dos_reference}
 
 dosbox_init || exit 1
 c=$DOSBOX_DRIVE
