@@ -76,6 +76,17 @@ bool Admitted(uint8_t entry_attr, uint8_t mask) {
   return (entry_attr & (kHidden | kSysFile | kDirectory) & ~mask) == 0;
 }
 
+// What the injected faults make of a transfer of want bytes: the error they
+// give it, or 0 and want cut to the bytes of a short transfer.
+int16_t Injected(uint16_t (Faults::*next_error)(), int64_t (Faults::*limit)() const, size_t& want) {
+  Faults* faults = St().faults;
+  if (faults == nullptr) return 0;
+  if (uint16_t code = (faults->*next_error)()) return static_cast<int16_t>(code);
+  const int64_t bytes = (faults->*limit)();
+  if (bytes >= 0 && static_cast<uint64_t>(bytes) < want) want = static_cast<size_t>(bytes);
+  return 0;
+}
+
 }  // namespace
 
 namespace sys {
@@ -96,11 +107,7 @@ int16_t Create(const char* name, int32_t& handle) {
 
 int16_t Write(int32_t handle, const void* buf, uint16_t count, uint16_t& done) {
   size_t want = count;
-  if (Faults* faults = St().faults) {
-    if (uint16_t code = faults->NextWriteError()) return static_cast<int16_t>(code);
-    int64_t limit = faults->WriteLimit();
-    if (limit >= 0 && static_cast<uint64_t>(limit) < want) want = static_cast<size_t>(limit);
-  }
+  if (int16_t code = Injected(&Faults::NextWriteError, &Faults::WriteLimit, want)) return code;
   uint16_t error = 0;
   done = static_cast<uint16_t>(WriteHostFile(handle, buf, want, error));
   return static_cast<int16_t>(error);
@@ -108,11 +115,7 @@ int16_t Write(int32_t handle, const void* buf, uint16_t count, uint16_t& done) {
 
 int16_t Read(int32_t handle, void* buf, uint16_t count, uint16_t& done) {
   size_t want = count;
-  if (Faults* faults = St().faults) {
-    if (uint16_t code = faults->NextReadError()) return static_cast<int16_t>(code);
-    int64_t limit = faults->ReadLimit();
-    if (limit >= 0 && static_cast<uint64_t>(limit) < want) want = static_cast<size_t>(limit);
-  }
+  if (int16_t code = Injected(&Faults::NextReadError, &Faults::ReadLimit, want)) return code;
   uint16_t error = 0;
   done = static_cast<uint16_t>(ReadHostFile(handle, buf, want, error));
   return static_cast<int16_t>(error);
