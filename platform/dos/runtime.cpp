@@ -177,7 +177,7 @@ int16_t Code(uint16_t dos_error) {
 }
 
 // A read (3Fh) or write (40h) of count bytes at buf on handle.
-int16_t Transfer(uint16_t function, int32_t handle, const void* buf, uint16_t count, uint16_t& done) {
+[[gnu::noinline]] int16_t Transfer(uint16_t function, int32_t handle, const void* buf, uint16_t count, uint16_t& done) {
   dos::Regs r;
   r.ax = function;
   r.bx = static_cast<uint16_t>(handle);
