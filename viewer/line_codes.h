@@ -113,15 +113,26 @@ Pos ReadLine(const Text& text, Pos start, Visit&& visit) {
       visit(Code{CodeKind::kLineEnd, here, b, 0, 0});
       break;
     }
+    // Each visit names its kind as a constant, so that the visitor's
+    // switch on it folds away where the reader is inlined.
     if (b != kTilde || R == Reading::kRaw) {
-      visit(Code{b == kTab ? CodeKind::kTab : CodeKind::kCharacter, here, b, 0, 0});
+      if (b == kTab) {
+        visit(Code{CodeKind::kTab, here, b, 0, 0});
+      } else {
+        visit(Code{CodeKind::kCharacter, here, b, 0, 0});
+      }
       continue;
     }
     const uint8_t b1 = text.At(p);
     if (b1 == kMarkerLead) {
       const uint8_t m = text.At(p + 1);
-      if (IsMarkerByte(m)) {
-        visit(Code{IsContentsMarker(m) ? CodeKind::kContentsMarker : CodeKind::kChapterMarker, here, m, 0, 0});
+      if (IsContentsMarker(m)) {
+        visit(Code{CodeKind::kContentsMarker, here, m, 0, 0});
+        p += 2;
+        continue;
+      }
+      if (IsChapterMarker(m)) {
+        visit(Code{CodeKind::kChapterMarker, here, m, 0, 0});
         p += 2;
         continue;
       }
