@@ -1,12 +1,15 @@
 // The attachment trailer reader on arbitrary images: a whole document lies
 // inside the image, right before its trailer, and matches its check value;
-// a document attached by MakeTrailer reads back whole.
+// a document attached by MakeTrailer reads back whole; the check the viewer
+// runs through its index pass says what the whole-image reading says.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
 
 #include "viewer/attachment.h"
+#include "viewer/document.h"
+#include "viewer/line_store.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> image(data, data + size);
@@ -22,7 +25,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   if (a.kind != viewer::Attachment::Kind::kWhole && !a.document.empty()) abort();
-  (void)viewer::HoldsItsLines(image);
+  const bool holds = viewer::HoldsItsLines(image);
+
+  // The whole image as an attached document, read as the viewer reads it:
+  // through a small window, the index pass, then the check. A check value
+  // off by one bit, or none, gives what the lines alone give.
+  const uint32_t crc = viewer::DocumentCrc(image);
+  const uint32_t window = 1 + (size > 0 ? data[0] % 97 : 0);
+  for (const std::optional<uint32_t> value : {std::optional<uint32_t>(crc), std::optional<uint32_t>(crc ^ 1u),
+                                               std::optional<uint32_t>()}) {
+    pc::WindowedBytes reads(image, window, window / 3);
+    pc::WindowedBytes rest(image, window + 3, 0);
+    viewer::CheckedDocument checked(reads, rest, value);
+    const viewer::Document doc(checked);
+    viewer::LineStore store(doc);
+    store.BuildIndexes();
+    if (store.HoldsCountedLines() != holds) abort();
+    const bool whole = holds && (!value || *value == crc);
+    if (checked.Whole(store.HoldsCountedLines()) != whole || checked.Damaged() == whole) abort();
+  }
 
   // The image as a document of its own, attached to a viewer of 3 bytes.
   std::vector<uint8_t> program = {'E', 'L', 'F'};
