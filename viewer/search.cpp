@@ -70,6 +70,12 @@ LoopEntry Viewer::ContinueSearch(pc::Key, uint16_t n) {
     p = SkipLinesBefore(doc_, p, filter.ClearUntil(p), n - cursor, walked);
     cursor += walked;
     if (cursor >= n) break;
+    // Where the rarest bytes are common, the lines that decode to their
+    // stored bytes and hold no match there are walked over in one go too.
+    walked = 0;
+    p = filter.SkipPlainMisses(p, n - cursor, walked);
+    cursor += walked;
+    if (cursor >= n) break;
     const Pos next = SkipLine(doc_, p);
     if (filter.MayMatch(p, next) && SearchLine(p).found) {
       top_ = static_cast<uint16_t>(cursor >= kFoundRowBelowTop ? cursor - kFoundRowBelowTop : 0);

@@ -61,6 +61,59 @@ LineFilter::LineFilter(const Document& doc, std::span<const uint8_t> needle, con
   }
   rarest_ = SetFor(needle.empty() ? 0 : needle[std::max(first, 0)]);
   if (second >= 0) second_ = SetFor(needle[second]);
+  kind_[kRun] = kind_[kTilde] = kind_[kTab] = kStops;
+  kind_[kCR] = kEnds;
+  for (int i = 0; i < rarest_.count; ++i) kind_[rarest_.bytes[i]] |= kRarest;
+}
+
+Pos LineFilter::SkipPlainMisses(Pos p, uint32_t most, uint32_t& walked) const {
+  const Pos size = doc_.TextSize();
+  if (matcher_.Length() == 0) return p;
+  uint32_t lines = 0;
+  Pos line_start = p;
+  uint64_t state = 0;
+  uint32_t column = 0;  // of the byte in its line
+  bool rarest = false;  // the line holds a byte of the rarest set
+  Pos q = p;
+  while (q < size && lines < most) {
+    const std::span<const uint8_t> v = doc_.View(q);
+    if (v.empty()) break;
+    const uint8_t* bytes = v.data();
+    const size_t n = std::min<size_t>(v.size(), size - q);
+    for (size_t i = 0; i < n; ++i) {
+      const uint8_t b = bytes[i];
+      const uint8_t kind = kind_[b];
+      if (kind != 0) {
+        if (kind & kStops) {
+          walked += lines;
+          return line_start;
+        }
+        if (kind & kEnds) {
+          // A CR in a line without a run ends it.
+          ++lines;
+          line_start = q + static_cast<Pos>(i) + 1;
+          if (lines >= most || !rarest) {
+            walked += lines;
+            return line_start;
+          }
+          state = 0;
+          column = 0;
+          rarest = false;
+          continue;
+        }
+        rarest = true;
+      }
+      state = matcher_.Step(state, b);
+      if (matcher_.Matched(state) && column < kSearchLimit) {
+        walked += lines;
+        return line_start;
+      }
+      ++column;
+    }
+    q += static_cast<Pos>(n);
+  }
+  walked += lines;
+  return line_start;
 }
 
 bool LineFilter::InLine(const ByteSet& set, Pos start, Pos next) const {

@@ -87,6 +87,17 @@ class LineFilter {
   // hold a match. Lines are asked about in the order of the text.
   bool MayMatch(Pos start, Pos next);
 
+  // Walks on from the line at p over lines that cannot hold a match because
+  // they decode to their stored bytes as they stand and those hold none in
+  // their first kSearchLimit bytes, at most `most` lines: one step of the
+  // matcher per stored byte over whole stretches, the state reset at each
+  // line end. Stops at the start of the first line that may hold a match
+  // (a hit of the stored-byte comparison), that decodes otherwise (a run,
+  // a "~", a TAB), that the text ends in, or that follows a line without
+  // a byte of the rarest set (where ClearUntil skips further). Adds the
+  // lines walked to `walked` and gives the position reached.
+  Pos SkipPlainMisses(Pos p, uint32_t most, uint32_t& walked) const;
+
   // A position before which no byte of the rarest set stands from `start`
   // on (the next such byte, or as far as the text ahead has been looked
   // through, a window at a time): a line that ends before it holds no
@@ -106,8 +117,14 @@ class LineFilter {
 
   static constexpr Pos kWindow = 1 << 16;
 
+  // What a stored byte is to SkipPlainMisses.
+  static constexpr uint8_t kStops = 1;   // decodes otherwise: a run, "~", TAB
+  static constexpr uint8_t kEnds = 2;    // CR: a line end in a line without a run
+  static constexpr uint8_t kRarest = 4;  // of the rarest set
+
   const Document& doc_;
   const FoldedMatcher& matcher_;
+  std::array<uint8_t, 256> kind_{};
   ByteSet rarest_;
   ByteSet second_;
   // For each byte of the rarest set: no hit before clear_[i], and hit_[i]

@@ -296,6 +296,39 @@ TEST(Search, FindsWhatTheStepByStepWalkFinds) {
   }
 }
 
+// The same on lines that mostly decode to their stored bytes, some longer
+// than the 255 bytes a match must end within, where the search walks over
+// whole stretches of them at a time.
+TEST(Search, OverPlainLinesFindsWhatTheStepByStepWalkFinds) {
+  std::mt19937 rng(7);
+  for (int round = 0; round < 400; ++round) {
+    std::vector<std::string> lines;
+    const std::string alphabet = round % 4 == 0 ? "abAB x~\t" : "abAB x";
+    for (int l = 0; l < 70; ++l) {
+      std::string line;
+      const int length = rng() % 8 == 0 ? 240 + static_cast<int>(rng() % 40) : static_cast<int>(rng() % 20);
+      for (int i = 0; i < length; ++i) line += alphabet[rng() % alphabet.size()];
+      lines.push_back(line);
+    }
+    std::string needle;
+    for (int k = 1 + static_cast<int>(rng() % 4); k > 0; --k) needle += "aBb xA"[rng() % 6];
+    const uint16_t from = static_cast<uint16_t>(rng() % 20);
+    ViewerRig rig(lines);
+    rig.v.SetTopLine(from);
+    rig.Search(needle);
+    SCOPED_TRACE("round " + std::to_string(round) + " needle '" + needle + "'");
+    int expected = -1;
+    for (uint32_t line = from + 10u; line < rig.doc.LineCount(); ++line) {
+      if (rig.v.SearchLine(rig.v.Store().SeekLine(static_cast<uint16_t>(line))).found) {
+        expected = static_cast<int>(line >= 4 ? line - 4 : 0);
+        break;
+      }
+    }
+    EXPECT_EQ(rig.Bells(), expected < 0 ? 1 : 0);
+    EXPECT_EQ(rig.v.TopLine(), expected < 0 ? from : expected);
+  }
+}
+
 }  // namespace
 }  // namespace viewer
 
