@@ -21,10 +21,6 @@ using pc::kAttrDirectory;
 using pc::kAttrReadOnly;
 using pc::kAttrVolume;
 
-// DOS's "insufficient disk space": the close of a file whose write stopped
-// short.
-constexpr uint16_t kDosDiskFull = 39;
-
 mode_t ProcessUmask() {
   const mode_t mask = ::umask(0);
   ::umask(mask);
@@ -131,7 +127,7 @@ pc::DosResult DosFiles::Write(uint16_t handle, std::span<const uint8_t> bytes) {
     failed(error);
     if (done == 0) return DosFailure(error);
   }
-  if (done < asked) failed(kDosDiskFull);
+  if (done < asked) failed(pc::kDosDiskFull);
   return pc::DosResult::Ok(static_cast<uint16_t>(done));
 }
 
