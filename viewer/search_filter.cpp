@@ -139,18 +139,18 @@ bool LineFilter::Ahead(Pos start, Pos next) {
       const Pos from = std::max(start, clear_[i]);
       if (from >= next || from >= size) break;
       const size_t at_hand = std::min<size_t>(doc_.View(from).size(), kWindow);
-      const Pos to = std::min(size, std::max(next, static_cast<Pos>(from + at_hand)));
-      const Pos hit = doc_.Find(rarest_.bytes[i], from, to);
-      if (hit < to) {
-        hit_[i] = hit;
-        clear_[i] = hit;
-      } else {
-        hit_[i] = kNone;
-        clear_[i] = to;
-      }
+      LookAhead(i, from, std::min(size, std::max(next, static_cast<Pos>(from + at_hand))));
     }
   }
   return false;
+}
+
+// Looks for byte i of the rarest set from `from` up to `to` and keeps what
+// it learnt: its next hit, or that none stands before `to`.
+void LineFilter::LookAhead(int i, Pos from, Pos to) {
+  const Pos hit = doc_.Find(rarest_.bytes[i], from, to);
+  hit_[i] = hit < to ? hit : kNone;
+  clear_[i] = hit < to ? hit : to;
 }
 
 Pos LineFilter::ClearUntil(Pos start) {
@@ -161,15 +161,7 @@ Pos LineFilter::ClearUntil(Pos start) {
       const Pos from = std::max(start, clear_[i]);
       if (from < size) {
         const size_t at_hand = std::min<size_t>(doc_.View(from).size(), kWindow);
-        const Pos to = std::min(size, static_cast<Pos>(from + std::max<size_t>(at_hand, 1)));
-        const Pos hit = doc_.Find(rarest_.bytes[i], from, to);
-        if (hit < to) {
-          hit_[i] = hit;
-          clear_[i] = hit;
-        } else {
-          hit_[i] = kNone;
-          clear_[i] = to;
-        }
+        LookAhead(i, from, std::min(size, static_cast<Pos>(from + std::max<size_t>(at_hand, 1))));
       }
     }
     clear = std::min(clear, hit_[i] != kNone && hit_[i] >= start ? hit_[i] : std::max(start, clear_[i]));

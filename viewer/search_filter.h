@@ -113,6 +113,7 @@ class LineFilter {
   static ByteSet SetFor(uint8_t b);
   bool InLine(const ByteSet& set, Pos start, Pos next) const;
   bool Ahead(Pos start, Pos next);
+  void LookAhead(int i, Pos from, Pos to);
   bool PlainLine(Pos start, Pos next, bool& matches) const;
 
   static constexpr Pos kWindow = 1 << 16;
