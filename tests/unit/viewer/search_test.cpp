@@ -252,6 +252,22 @@ TEST(Search, FindsNothingQuicklyOnTheLargestDocument) {
 namespace viewer {
 namespace {
 
+// After a search from top line `from`: the viewer stands where the
+// step-by-step walk puts it (SeekLine and SearchLine line by line from ten
+// lines below the top, with the search string the search has set), or it
+// rang and stayed where it was.
+void ExpectTheStepByStepResult(ViewerRig& rig, uint16_t from) {
+  int expected = -1;
+  for (uint32_t line = from + 10u; line < rig.doc.LineCount(); ++line) {
+    if (rig.v.SearchLine(rig.v.Store().SeekLine(static_cast<uint16_t>(line))).found) {
+      expected = static_cast<int>(line >= 4 ? line - 4 : 0);
+      break;
+    }
+  }
+  EXPECT_EQ(rig.Bells(), expected < 0 ? 1 : 0);
+  EXPECT_EQ(rig.v.TopLine(), expected < 0 ? from : expected);
+}
+
 // The search skips lines that cannot match; whatever it skips, it must find
 // the line the step-by-step walk finds: SeekLine and SearchLine line by line.
 TEST(Search, FindsWhatTheStepByStepWalkFinds) {
@@ -278,21 +294,7 @@ TEST(Search, FindsWhatTheStepByStepWalkFinds) {
     rig.v.SetTopLine(from);
     rig.Search(needle);
     SCOPED_TRACE("round " + std::to_string(round) + " needle '" + needle + "'");
-    // The reference walk, with the search string the search has set.
-    int expected = -1;
-    for (uint32_t line = from + 10u; line < rig.doc.LineCount(); ++line) {
-      if (rig.v.SearchLine(rig.v.Store().SeekLine(static_cast<uint16_t>(line))).found) {
-        expected = static_cast<int>(line >= 4 ? line - 4 : 0);
-        break;
-      }
-    }
-    if (expected < 0) {
-      EXPECT_EQ(rig.Bells(), 1);
-      EXPECT_EQ(rig.v.TopLine(), from);
-    } else {
-      EXPECT_EQ(rig.Bells(), 0);
-      EXPECT_EQ(rig.v.TopLine(), expected);
-    }
+    ExpectTheStepByStepResult(rig, from);
   }
 }
 
@@ -317,15 +319,7 @@ TEST(Search, OverPlainLinesFindsWhatTheStepByStepWalkFinds) {
     rig.v.SetTopLine(from);
     rig.Search(needle);
     SCOPED_TRACE("round " + std::to_string(round) + " needle '" + needle + "'");
-    int expected = -1;
-    for (uint32_t line = from + 10u; line < rig.doc.LineCount(); ++line) {
-      if (rig.v.SearchLine(rig.v.Store().SeekLine(static_cast<uint16_t>(line))).found) {
-        expected = static_cast<int>(line >= 4 ? line - 4 : 0);
-        break;
-      }
-    }
-    EXPECT_EQ(rig.Bells(), expected < 0 ? 1 : 0);
-    EXPECT_EQ(rig.v.TopLine(), expected < 0 ? from : expected);
+    ExpectTheStepByStepResult(rig, from);
   }
 }
 
