@@ -17,7 +17,8 @@ inline std::vector<uint8_t> EncodeLines(const std::vector<std::string>& lines) {
   source.settings = mkdoc::DocumentSettings::Defaults();
   source.lines.reserve(lines.size());
   for (const std::string& l : lines) {
-    source.lines.push_back({static_cast<uint32_t>(source.lines.size() + 1), std::vector<uint8_t>(l.begin(), l.end())});
+    source.lines.push_back(
+        {static_cast<uint32_t>(source.lines.size() + 1), std::vector<uint8_t>(l.begin(), l.end())});
   }
   return mkdoc::EncodeDocument(source);
 }

@@ -15,8 +15,9 @@ namespace {
 // The screens of `pages` PgDn presses from the top of a text of lines of
 // 40 to 79 characters, words of a small vocabulary, on a rows x cols screen.
 std::vector<std::vector<pc::Cell>> PageFrames(int rows, int cols, int pages) {
-  static const char* const kWords[] = {"der", "Viewer", "zeigt", "eine", "Zeile", "Text", "mit",
-                                       "Farben", "und", "Suche", "im", "Dokument", "an"};
+  static const char* const kWords[] = {"der",  "Viewer",   "zeigt",  "eine", "Zeile",
+                                       "Text", "mit",      "Farben", "und",  "Suche",
+                                       "im",   "Dokument", "an"};
   std::vector<std::string> lines;
   uint32_t seed = 12345;
   auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };

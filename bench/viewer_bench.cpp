@@ -89,7 +89,8 @@ BENCHMARK(BM_Redraw50Rows);
 // 65,535 lines of 100 "a" each, stored as runs: every line holds every
 // byte of a search string of "A"s and one "B", and matches it far along.
 const std::vector<uint8_t>& CommonBytesDocument() {
-  static const std::vector<uint8_t> bytes = bench::EncodeLines(std::vector<std::string>(65535, std::string(100, 'a')));
+  static const std::vector<uint8_t> bytes =
+      bench::EncodeLines(std::vector<std::string>(65535, std::string(100, 'a')));
   return bytes;
 }
 
@@ -98,10 +99,36 @@ const std::vector<uint8_t>& CommonBytesDocument() {
 // common (code page 437: 0x81 is "ü", 0x94 "ö", 0xE1 "ß").
 const std::vector<uint8_t>& WordsDocument() {
   static const std::vector<uint8_t> bytes = [] {
-    static const char* const kWords[] = {"der", "die", "das", "und", "ist", "nicht", "ein", "eine", "mit",
-                                         "f\x81r", "auf", "dem", "den", "Programm", "Datei", "Zeile", "Seite",
-                                         "Taste", "Fenster", "Suche", "Eintrag", "Handbuch", "Dokument",
-                                         "Anzeige", "Drucker", "Kapitel", "Tabelle", "Gr\x94\xE1" "e", "Men\x81"};
+    static const char* const kWords[] = {"der",
+                                         "die",
+                                         "das",
+                                         "und",
+                                         "ist",
+                                         "nicht",
+                                         "ein",
+                                         "eine",
+                                         "mit",
+                                         "f\x81r",
+                                         "auf",
+                                         "dem",
+                                         "den",
+                                         "Programm",
+                                         "Datei",
+                                         "Zeile",
+                                         "Seite",
+                                         "Taste",
+                                         "Fenster",
+                                         "Suche",
+                                         "Eintrag",
+                                         "Handbuch",
+                                         "Dokument",
+                                         "Anzeige",
+                                         "Drucker",
+                                         "Kapitel",
+                                         "Tabelle",
+                                         "Gr\x94\xE1"
+                                         "e",
+                                         "Men\x81"};
     uint32_t seed = 1;
     auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
     std::vector<std::string> lines;
@@ -144,7 +171,8 @@ void SearchFromTheTop(benchmark::State& state, const Document& doc, const std::s
     r.sim.Type(sim::keys::Char('w'));
     r.v.NextKey();
   }
-  if (r.sim.machine().BellCount() != static_cast<int>(state.iterations()) + 1 || r.v.TopLine() != 0) {
+  if (r.sim.machine().BellCount() != static_cast<int>(state.iterations()) + 1 ||
+      r.v.TopLine() != 0) {
     state.SkipWithError("the search found something");
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * doc.TextSize());

@@ -67,7 +67,8 @@ int16_t DbCreate(DbPointer& F, std::string_view Name) {
     DbFeld& feld = F->Feld[i];
     std::memset(FeldSatz, 0, sizeof FeldSatz);
     const std::string_view feld_name = feld.Name.View();
-    check::Move16(feld_name.data(), FeldSatz + layout::kName, static_cast<uint16_t>(feld_name.size()));
+    check::Move16(feld_name.data(), FeldSatz + layout::kName,
+                  static_cast<uint16_t>(feld_name.size()));
     FeldSatz[layout::kType] = static_cast<uint8_t>(feld.Typ);
     FeldSatz[layout::kSize] = feld.Size;
     if (feld.Typ == 'N') FeldSatz[layout::kDecimals] = feld.NK;

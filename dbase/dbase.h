@@ -69,16 +69,16 @@ struct FeldListe {
 
 // The table descriptor.
 struct DbStruktur {
-  uint16_t Felder;      // fields in use, 0 to MaxFelder; set by the caller
-  FeldListe Feld;       // fields 1 to Felder; entries above are ignored
-  rt::File Datei; // the table file, 1-byte records
-  uint8_t J, M, T;      // date of the last change; not used by DbCreate or DbClose
-  int32_t Recs;         // records in the table
-  int32_t FPos;         // current record, from 1
-  uint16_t HdSize;      // header length + 1
-  uint16_t RSize;       // record length: deletion flag + field sizes
-  uint8_t* Buff;        // the record buffer, RSize bytes
-  bool Modi;            // changed since opened: DbClose rewrites date and count
+  uint16_t Felder;  // fields in use, 0 to MaxFelder; set by the caller
+  FeldListe Feld;   // fields 1 to Felder; entries above are ignored
+  rt::File Datei;   // the table file, 1-byte records
+  uint8_t J, M, T;  // date of the last change; not used by DbCreate or DbClose
+  int32_t Recs;     // records in the table
+  int32_t FPos;     // current record, from 1
+  uint16_t HdSize;  // header length + 1
+  uint16_t RSize;   // record length: deletion flag + field sizes
+  uint8_t* Buff;    // the record buffer, RSize bytes
+  bool Modi;        // changed since opened: DbClose rewrites date and count
 };
 
 // Plain bytes, so that a descriptor can come from the run time's heap
@@ -102,11 +102,11 @@ inline constexpr int kRecords = 4;        // 4 bytes: record count
 inline constexpr int kHeaderLength = 8;   // 2 bytes: 32 * fields + 33
 inline constexpr int kRecordLength = 10;  // 2 bytes: RSize
 // Field descriptor.
-inline constexpr int kName = 0;           // 11 bytes: the name, 0-filled
+inline constexpr int kName = 0;  // 11 bytes: the name, 0-filled
 inline constexpr int kNameField = 11;
-inline constexpr int kType = 11;          // 1 byte
-inline constexpr int kSize = 16;          // 1 byte
-inline constexpr int kDecimals = 17;      // 1 byte, 'N' only
+inline constexpr int kType = 11;      // 1 byte
+inline constexpr int kSize = 16;      // 1 byte
+inline constexpr int kDecimals = 17;  // 1 byte, 'N' only
 // Values.
 inline constexpr uint8_t kVersionNoMemo = 3;
 inline constexpr uint8_t kTerminator = 0x0D;

@@ -9,8 +9,7 @@ namespace disk {
 namespace {
 
 // Normal files and read-only, hidden, system and archive ones.
-constexpr uint8_t kFileMask = rt::kReadOnly | rt::kHidden | rt::kSysFile |
-                              rt::kArchive;
+constexpr uint8_t kFileMask = rt::kReadOnly | rt::kHidden | rt::kSysFile | rt::kArchive;
 static_assert(kFileMask == 0x27);
 
 constexpr std::string_view::size_type kMaxName = rt::kMaxFileName;

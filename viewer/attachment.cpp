@@ -18,7 +18,8 @@ uint64_t ReadLittle(std::span<const uint8_t> bytes) {
 }
 
 bool HasMagic(std::span<const uint8_t> at) {
-  return at.size() >= kTrailerMagic.size() && std::equal(kTrailerMagic.begin(), kTrailerMagic.end(), at.begin());
+  return at.size() >= kTrailerMagic.size() &&
+         std::equal(kTrailerMagic.begin(), kTrailerMagic.end(), at.begin());
 }
 
 }  // namespace
@@ -39,8 +40,12 @@ uint32_t DocumentCrc(pc::ByteSource& source) {
   return static_cast<uint32_t>(crc);
 }
 
-CheckedDocument::CheckedDocument(pc::ByteSource& reads, pc::ByteSource& rest, std::optional<uint32_t> crc)
-    : reads_(reads), rest_(rest), crc_(crc), running_(static_cast<uint32_t>(::crc32_z(0, nullptr, 0))) {}
+CheckedDocument::CheckedDocument(pc::ByteSource& reads, pc::ByteSource& rest,
+                                 std::optional<uint32_t> crc)
+    : reads_(reads),
+      rest_(rest),
+      crc_(crc),
+      running_(static_cast<uint32_t>(::crc32_z(0, nullptr, 0))) {}
 
 void CheckedDocument::Fold(const pc::Stretch& s) {
   if (folded_ < s.begin || folded_ - s.begin >= s.bytes.size()) return;
@@ -105,7 +110,8 @@ Trailer ReadTrailer(std::span<const uint8_t> tail, uint64_t image_size) {
         t.trailer_size = kTrailerSize;
         return t;
       }
-      if (placed(kTrailerSize, ReadLittle(v.subspan(8, 8)))) t.crc = static_cast<uint32_t>(ReadLittle(v.subspan(16, 4)));
+      if (placed(kTrailerSize, ReadLittle(v.subspan(8, 8))))
+        t.crc = static_cast<uint32_t>(ReadLittle(v.subspan(16, 4)));
       return t;
     }
   }

@@ -1,11 +1,10 @@
 // The viewer's contents list and its chapter keys F1 to F10.
-#include "viewer/viewer.h"
-
 #include <algorithm>
 
 #include "platform/pc/keyboard.h"
 #include "viewer/key_dispatch.h"
 #include "viewer/line_codes.h"
+#include "viewer/viewer.h"
 
 namespace viewer {
 namespace {
@@ -21,9 +20,12 @@ struct ContentsEntry {
   ContentsAction action;
 };
 constexpr ContentsEntry kContentsKeys[] = {
-    {pc::scan::kHome, ContentsAction::First},  {pc::scan::kEnd, ContentsAction::Last},
-    {pc::scan::kUp, ContentsAction::Back},     {pc::scan::kPgUp, ContentsAction::PageBack},
-    {pc::scan::kPgDn, ContentsAction::PageOn}, {pc::scan::kEsc, ContentsAction::Leave},
+    {pc::scan::kHome, ContentsAction::First},
+    {pc::scan::kEnd, ContentsAction::Last},
+    {pc::scan::kUp, ContentsAction::Back},
+    {pc::scan::kPgUp, ContentsAction::PageBack},
+    {pc::scan::kPgDn, ContentsAction::PageOn},
+    {pc::scan::kEsc, ContentsAction::Leave},
     {0, ContentsAction::Leave},
 };
 
@@ -65,12 +67,24 @@ LoopEntry Viewer::ContentsList(pc::Key, uint16_t) {
     bool leave = false;
     if (e) {
       switch (e->action) {
-        case ContentsAction::First: s = 0; break;
-        case ContentsAction::Last: s = count; break;
-        case ContentsAction::Back: s -= 1; break;
-        case ContentsAction::PageBack: s -= kContentsPage; break;
-        case ContentsAction::PageOn: s += kContentsPage; break;
-        case ContentsAction::Leave: leave = true; break;
+        case ContentsAction::First:
+          s = 0;
+          break;
+        case ContentsAction::Last:
+          s = count;
+          break;
+        case ContentsAction::Back:
+          s -= 1;
+          break;
+        case ContentsAction::PageBack:
+          s -= kContentsPage;
+          break;
+        case ContentsAction::PageOn:
+          s += kContentsPage;
+          break;
+        case ContentsAction::Leave:
+          leave = true;
+          break;
       }
     } else if (key.ch == pc::chr::kEnter) {
       top_ = store_.ContentsLine(static_cast<size_t>(selection_));

@@ -68,7 +68,9 @@ void Document::ReadHeader() {
     const uint32_t i = at - window_begin_;
     return i < window_.size() ? window_[i] : 0;
   };
-  auto word_at = [&](size_t off) { return static_cast<uint16_t>(byte_at(off) | (byte_at(off + 1) << 8)); };
+  auto word_at = [&](size_t off) {
+    return static_cast<uint16_t>(byte_at(off) | (byte_at(off + 1) << 8));
+  };
   auto field = [&](size_t off, auto& out) {
     for (size_t i = 0; i < out.size(); ++i) out[i] = byte_at(off + i);
   };

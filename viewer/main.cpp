@@ -153,11 +153,13 @@ bool Parse(int argc, char** argv, const std::string& name, Arguments& a) {
 // What the shown text left aside, told after the viewer has ended.
 // On a terminal the line stands on the status row, where the viewer leaves
 // the cursor: blanks after it cover the rest of the row.
-void ReportStandIns(const std::string& name, const std::string& file, const mkdoc::ShownDocument& shown) {
+void ReportStandIns(const std::string& name, const std::string& file,
+                    const mkdoc::ShownDocument& shown) {
   auto report = [&](const std::string& line) {
-    const size_t glyphs = line.size() - static_cast<size_t>(std::count_if(line.begin(), line.end(), [](char c) {
-                            return (static_cast<uint8_t>(c) & 0xC0) == 0x80;
-                          }));
+    const size_t glyphs =
+        line.size() - static_cast<size_t>(std::count_if(line.begin(), line.end(), [](char c) {
+          return (static_cast<uint8_t>(c) & 0xC0) == 0x80;
+        }));
     const size_t pad = host::StderrIsTerminal() && glyphs < 79 ? 79 - glyphs : 0;
     fprintf(stderr, "%s%s\n", line.c_str(), std::string(pad, ' ').c_str());
   };
@@ -168,8 +170,8 @@ void ReportStandIns(const std::string& name, const std::string& file, const mkdo
            " shown as \"\u00BF\"");
   }
   if (shown.lines_left_out > 0) {
-    report(name + ": " + file + ": the viewer shows 65535 lines; the last " + std::to_string(shown.lines_left_out) +
-           " were left out");
+    report(name + ": " + file + ": the viewer shows 65535 lines; the last " +
+           std::to_string(shown.lines_left_out) + " were left out");
   }
 }
 
@@ -231,7 +233,8 @@ int main(int argc, char** argv) {
         code = WritePlainText(argv[0], doc);
       } else {
         try {
-          code = terminal::Run(host, [&](pc::Machine& machine) { viewer::Viewer(machine, doc).Run(); });
+          code = terminal::Run(host,
+                               [&](pc::Machine& machine) { viewer::Viewer(machine, doc).Run(); });
         } catch (const std::exception& e) {
           fprintf(stderr, "%s: %s\n", name.c_str(), e.what());
           return 1;
@@ -263,7 +266,8 @@ int main(int argc, char** argv) {
               argv[0]);
       return 1;
     }
-    if (trailer.kind != viewer::Trailer::Kind::kPlaced || trailer.length < viewer::kTextOffset) return damaged();
+    if (trailer.kind != viewer::Trailer::Kind::kPlaced || trailer.length < viewer::kTextOffset)
+      return damaged();
     window = std::make_unique<host::FileWindow>(image, trailer.offset, trailer.length);
     rest = std::make_unique<host::FileWindow>(image, trailer.offset, trailer.length);
     checked = std::make_unique<viewer::CheckedDocument>(*window, *rest, trailer.crc);
@@ -278,8 +282,8 @@ int main(int argc, char** argv) {
   }
 
   try {
-    const int code =
-        terminal::Run(host, [&](pc::Machine& machine) { viewer::Viewer(machine, *doc, checked.get()).Run(); });
+    const int code = terminal::Run(
+        host, [&](pc::Machine& machine) { viewer::Viewer(machine, *doc, checked.get()).Run(); });
     return checked->Damaged() ? damaged() : code;
   } catch (const std::exception& e) {
     fprintf(stderr, "%s: %s\n", argv[0], e.what());

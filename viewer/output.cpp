@@ -1,9 +1,8 @@
 // The viewer's output: printing, writing the document out and starting the menu program.
-#include "viewer/viewer.h"
-
 #include <algorithm>
 
 #include "viewer/plain_text.h"
+#include "viewer/viewer.h"
 
 namespace viewer {
 namespace {

@@ -3,7 +3,8 @@
 namespace viewer {
 
 // Flattened: the line reader and the decoder's visitor compile into one loop.
-[[gnu::flatten]] PlainLine DecodePlainLine(const Document& doc, Pos start, uint8_t mode, LineBuffer& buffer) {
+[[gnu::flatten]] PlainLine DecodePlainLine(const Document& doc, Pos start, uint8_t mode,
+                                           LineBuffer& buffer) {
   PlainLine out;
   uint8_t* bytes = buffer.bytes();
   uint32_t stored = 0;

@@ -45,7 +45,9 @@ Pos DecodeLine(const Document& doc, Pos start, uint8_t mode, uint32_t& count, Em
   auto visit = [&](const Code& c) {
     switch (c.kind) {
       case CodeKind::kCharacter:
-      case CodeKind::kTab: put(c.value); break;
+      case CodeKind::kTab:
+        put(c.value);
+        break;
       case CodeKind::kRun:
         // The repeated byte is stored as it is in every mode.
         for (unsigned i = 0; i < c.count; ++i) store(c.value);
@@ -54,13 +56,17 @@ Pos DecodeLine(const Document& doc, Pos start, uint8_t mode, uint32_t& count, Em
         store(kTilde);
         if (c.value != kCR) put(c.value);
         break;
-      case CodeKind::kLineEnd: store(kCR); break;
+      case CodeKind::kLineEnd:
+        store(kCR);
+        break;
       case CodeKind::kContentsMarker:
       case CodeKind::kChapterMarker:
-      case CodeKind::kEscape: break;
+      case CodeKind::kEscape:
+        break;
     }
   };
-  const Pos next = mode == kModeRaw ? ReadLine<Reading::kRaw>(doc, start, visit) : ReadLine(doc, start, visit);
+  const Pos next =
+      mode == kModeRaw ? ReadLine<Reading::kRaw>(doc, start, visit) : ReadLine(doc, start, visit);
   count = n;
   return next;
 }

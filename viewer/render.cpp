@@ -7,7 +7,7 @@ namespace viewer {
 // Flattened: the line reader and this visitor of its codes compile into one
 // loop over the line's bytes.
 [[gnu::flatten]] Pos RenderLine(const Document& doc, Pos start, uint16_t line, RenderState& state,
-               ScreenControl& screen, LineBuffer& buffer) {
+                                ScreenControl& screen, LineBuffer& buffer) {
   pc::Cell* cells = buffer.cells;
   unsigned used = 0;  // cells stored; the capacity is 256 - used
 
@@ -35,8 +35,12 @@ namespace viewer {
 
   const Pos next = ReadLine(doc, start, [&](const Code& c) {
     switch (c.kind) {
-      case CodeKind::kCharacter: store(c.value); break;
-      case CodeKind::kTab: put(kTab); break;
+      case CodeKind::kCharacter:
+        store(c.value);
+        break;
+      case CodeKind::kTab:
+        put(kTab);
+        break;
       case CodeKind::kRun:
         // The repeated byte is always a character; a TAB in a run expands.
         for (unsigned i = 0; i < c.count; ++i) put(c.value);
@@ -44,10 +48,18 @@ namespace viewer {
       case CodeKind::kEscape:
         if (state.contents_mode) break;
         switch (c.value) {
-          case 0x00: screen.SetBlink(false); break;
-          case 0x11: screen.SetBlink(true); break;
-          case 0x22: screen.SetBorder(state.attr); break;
-          default: state.attr = c.value; break;
+          case 0x00:
+            screen.SetBlink(false);
+            break;
+          case 0x11:
+            screen.SetBlink(true);
+            break;
+          case 0x22:
+            screen.SetBorder(state.attr);
+            break;
+          default:
+            state.attr = c.value;
+            break;
         }
         break;
       case CodeKind::kStrayTilde:
@@ -56,7 +68,8 @@ namespace viewer {
         break;
       case CodeKind::kContentsMarker:
       case CodeKind::kChapterMarker:
-      case CodeKind::kLineEnd: break;
+      case CodeKind::kLineEnd:
+        break;
     }
   });
   finish();

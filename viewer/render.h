@@ -13,7 +13,7 @@ namespace viewer {
 class ScreenControl {
  public:
   virtual ~ScreenControl() = default;
-  virtual void SetBlink(bool on) = 0;         // escape ~11 (on) and ~00 (off)
+  virtual void SetBlink(bool on) = 0;          // escape ~11 (on) and ~00 (off)
   virtual void SetBorder(uint8_t colour) = 0;  // escape ~22
 };
 

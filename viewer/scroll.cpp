@@ -1,7 +1,7 @@
 // The viewer's cursor keys: line, page and sideways scrolling, Home and End.
-#include "viewer/viewer.h"
-
 #include <algorithm>
+
+#include "viewer/viewer.h"
 
 namespace viewer {
 namespace {

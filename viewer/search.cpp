@@ -1,10 +1,9 @@
 // The viewer's search: the match in one line, a new search and its continuation.
-#include "viewer/viewer.h"
-
 #include <algorithm>
 
 #include "viewer/plain_text.h"
 #include "viewer/search_filter.h"
+#include "viewer/viewer.h"
 
 namespace viewer {
 namespace {

@@ -34,8 +34,8 @@ LineFilter::ByteSet LineFilter::SetFor(uint8_t b) {
   return s;
 }
 
-LineFilter::LineFilter(const Document& doc, std::span<const uint8_t> needle, const FoldedMatcher& matcher,
-                       Pos from)
+LineFilter::LineFilter(const Document& doc, std::span<const uint8_t> needle,
+                       const FoldedMatcher& matcher, Pos from)
     : doc_(doc), matcher_(matcher) {
   std::array<uint32_t, 256> seen{};
   const auto sample = doc.View(from);
@@ -164,7 +164,8 @@ Pos LineFilter::ClearUntil(Pos start) {
         LookAhead(i, from, std::min(size, static_cast<Pos>(from + std::max<size_t>(at_hand, 1))));
       }
     }
-    clear = std::min(clear, hit_[i] != kNone && hit_[i] >= start ? hit_[i] : std::max(start, clear_[i]));
+    clear = std::min(clear,
+                     hit_[i] != kNone && hit_[i] >= start ? hit_[i] : std::max(start, clear_[i]));
   }
   return clear;
 }

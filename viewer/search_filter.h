@@ -44,7 +44,9 @@ inline constexpr uint32_t kSearchLimit = 255;
 
 // The search's case rule: the letters a to z count as A to Z, every other
 // byte only as itself.
-constexpr uint8_t Fold(uint8_t b) { return (b >= 'a' && b <= 'z') ? static_cast<uint8_t>(b & ~0x20) : b; }
+constexpr uint8_t Fold(uint8_t b) {
+  return (b >= 'a' && b <= 'z') ? static_cast<uint8_t>(b & ~0x20) : b;
+}
 
 class FoldedMatcher {
  public:
@@ -81,7 +83,8 @@ static_assert(kMaxSearchLength <= 64);
 class LineFilter {
  public:
   // The search string and its matcher; `from` is where the search begins.
-  LineFilter(const Document& doc, std::span<const uint8_t> needle, const FoldedMatcher& matcher, Pos from);
+  LineFilter(const Document& doc, std::span<const uint8_t> needle, const FoldedMatcher& matcher,
+             Pos from);
 
   // False when the line from start to next (as SkipLine gives it) cannot
   // hold a match. Lines are asked about in the order of the text.

@@ -25,14 +25,22 @@ pc::CriticalAction FailEveryCriticalError(void*, uint8_t) { return pc::kCritFail
 }  // namespace
 
 const Viewer::KeyEntry Viewer::kMainKeys[] = {
-    {pc::scan::kM, &Viewer::LaunchMenu},       {pc::scan::kS, &Viewer::NewSearch},
-    {pc::scan::kD, &Viewer::PrintDocument},    {pc::scan::kSpace, &Viewer::ContinueSearch},
-    {pc::scan::kW, &Viewer::ContinueSearch},   {pc::scan::kI, &Viewer::ContentsList},
-    {pc::scan::kT, &Viewer::WriteDocument},    {pc::scan::kLeft, &Viewer::ScrollLeft},
-    {pc::scan::kRight, &Viewer::ScrollRight},  {pc::scan::kUp, &Viewer::LineUp},
-    {pc::scan::kDown, &Viewer::LineDown},      {pc::scan::kPgUp, &Viewer::PageUp},
-    {pc::scan::kPgDn, &Viewer::PageDown},      {pc::scan::kHome, &Viewer::ToStart},
-    {pc::scan::kEnd, &Viewer::ToEnd},          {pc::scan::kEsc, &Viewer::Quit},
+    {pc::scan::kM, &Viewer::LaunchMenu},
+    {pc::scan::kS, &Viewer::NewSearch},
+    {pc::scan::kD, &Viewer::PrintDocument},
+    {pc::scan::kSpace, &Viewer::ContinueSearch},
+    {pc::scan::kW, &Viewer::ContinueSearch},
+    {pc::scan::kI, &Viewer::ContentsList},
+    {pc::scan::kT, &Viewer::WriteDocument},
+    {pc::scan::kLeft, &Viewer::ScrollLeft},
+    {pc::scan::kRight, &Viewer::ScrollRight},
+    {pc::scan::kUp, &Viewer::LineUp},
+    {pc::scan::kDown, &Viewer::LineDown},
+    {pc::scan::kPgUp, &Viewer::PageUp},
+    {pc::scan::kPgDn, &Viewer::PageDown},
+    {pc::scan::kHome, &Viewer::ToStart},
+    {pc::scan::kEnd, &Viewer::ToEnd},
+    {pc::scan::kEsc, &Viewer::Quit},
     {0, nullptr},
 };
 
@@ -89,7 +97,8 @@ void Viewer::EndDamaged() {
   const uint32_t columns = static_cast<uint32_t>(columns_);
   for (uint32_t r = 0; r <= static_cast<uint32_t>(status_row_); ++r) {
     for (uint32_t c = 0; c < columns && (r * columns + c) * 2 < 0x10000; ++c) {
-      pc_.WriteVideo(segment_, static_cast<uint16_t>((r * columns + c) * 2), std::span<const pc::Cell>(&blank, 1));
+      pc_.WriteVideo(segment_, static_cast<uint16_t>((r * columns + c) * 2),
+                     std::span<const pc::Cell>(&blank, 1));
     }
   }
   pc_.SetCursor(0, 0);
@@ -140,7 +149,9 @@ void Viewer::DrawTitle() {
                   std::span<const uint8_t>(doc_.Header().title).first(kTitleColumns));
 }
 
-void Viewer::ClearStatusRow() { pc_.WriteCharAttr(kBarBlank, doc_.Header().bar_attr, kStatusClearColumns); }
+void Viewer::ClearStatusRow() {
+  pc_.WriteCharAttr(kBarBlank, doc_.Header().bar_attr, kStatusClearColumns);
+}
 
 void Viewer::FillStatusRow(uint8_t ch) { pc_.WriteChar(ch, kStatusLength); }
 
@@ -150,12 +161,14 @@ void Viewer::CopyRowToScreen() {
   if (row_ >= 0 && at + columns * 2 <= 0x10000) {
     const uint32_t from = std::min<uint32_t>(offset_, LineBuffer::kCells);
     const uint32_t shown = std::min<uint32_t>(columns, LineBuffer::kCells - from);
-    pc_.WriteVideo(segment_, static_cast<uint16_t>(at), std::span<const pc::Cell>(line_.cells + from, shown));
+    pc_.WriteVideo(segment_, static_cast<uint16_t>(at),
+                   std::span<const pc::Cell>(line_.cells + from, shown));
     // Columns past the LineBuffer's 256 cells (wide screens at large
     // offsets) show as blanks in the attribute of the row's last cell.
     const pc::Cell blank{0x20, line_.cells[LineBuffer::kCells - 1].attr};
     for (uint32_t c = shown; c < columns; ++c) {
-      pc_.WriteVideo(segment_, static_cast<uint16_t>(at + c * 2), std::span<const pc::Cell>(&blank, 1));
+      pc_.WriteVideo(segment_, static_cast<uint16_t>(at + c * 2),
+                     std::span<const pc::Cell>(&blank, 1));
     }
   }
   ++row_;

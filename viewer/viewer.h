@@ -71,9 +71,9 @@ class Viewer : private ScreenControl {
   [[noreturn]] void Run();
 
   // ---- the steps the loop is made of, open for tests
-  void StartUp();                  // geometry, status name, search buffer, critical-error handler
-  void Enter(LoopEntry entry);     // carry out a loop entry (not NextKey or End)
-  LoopEntry NextKey();             // read one key and dispatch it
+  void StartUp();               // geometry, status name, search buffer, critical-error handler
+  void Enter(LoopEntry entry);  // carry out a loop entry (not NextKey or End)
+  LoopEntry NextKey();          // read one key and dispatch it
   void Redraw();
 
   // ---- state

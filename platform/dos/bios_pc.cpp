@@ -25,7 +25,10 @@ struct Regs10 {
 };
 
 void Int10(Regs10 r) {
-  asm volatile("int $0x10" : "+a"(r.ax), "+b"(r.bx), "+c"(r.cx), "+d"(r.dx) : : "memory", "si", "di");
+  asm volatile("int $0x10"
+               : "+a"(r.ax), "+b"(r.bx), "+c"(r.cx), "+d"(r.dx)
+               :
+               : "memory", "si", "di");
 }
 
 // A far address as the vector holds it, carried in a pointer's 32 bits.
@@ -73,7 +76,8 @@ uint16_t BiosPc::BdaWord(uint16_t offset) const { return PeekWord(kBdaSegment, o
 void BiosPc::WriteVideo(uint16_t segment, uint16_t offset, std::span<const pc::Cell> cells) {
   const bool mono = (BdaWord(pc::kBdaCrtPort) & 0xFF) != 0xD4;
   if (segment != (mono ? pc::kMonoSegment : pc::kColourSegment)) return;
-  const uint32_t screen = static_cast<uint32_t>(BdaByte(pc::kBdaRowsMinus1) + 1) * BdaWord(pc::kBdaColumns) * 2;
+  const uint32_t screen =
+      static_cast<uint32_t>(BdaByte(pc::kBdaRowsMinus1) + 1) * BdaWord(pc::kBdaColumns) * 2;
   if (offset >= screen) return;
   uint32_t bytes = static_cast<uint32_t>(cells.size()) * 2;
   if (bytes > screen - offset) bytes = (screen - offset) & ~1u;
@@ -88,11 +92,15 @@ void BiosPc::WriteCharAttr(uint8_t ch, uint8_t attr, uint16_t count) {
   Int10({static_cast<uint16_t>(0x0900 | ch), attr, count, 0});
 }
 
-void BiosPc::WriteChar(uint8_t ch, uint16_t count) { Int10({static_cast<uint16_t>(0x0A00 | ch), 0, count, 0}); }
+void BiosPc::WriteChar(uint8_t ch, uint16_t count) {
+  Int10({static_cast<uint16_t>(0x0A00 | ch), 0, count, 0});
+}
 
 void BiosPc::Teletype(uint8_t ch) { Int10({static_cast<uint16_t>(0x0E00 | ch), 0, 0, 0}); }
 
-void BiosPc::SetBorder(uint8_t colour) { Int10({0x1001, static_cast<uint16_t>(colour << 8), 0, 0}); }
+void BiosPc::SetBorder(uint8_t colour) {
+  Int10({0x1001, static_cast<uint16_t>(colour << 8), 0, 0});
+}
 
 void BiosPc::SetBlink(bool on) { Int10({0x1003, on ? uint16_t{1} : uint16_t{0}, 0, 0}); }
 
@@ -140,7 +148,8 @@ void BiosPc::BufferedInput(std::span<uint8_t> record) {
   if (record.size() < 3) return;
   // DOS fills up to the capacity and the count byte before it: never more
   // than the record holds.
-  if (record[0] > record.size() - 2) record[0] = static_cast<uint8_t>(record.size() - 2 > 255 ? 255 : record.size() - 2);
+  if (record[0] > record.size() - 2)
+    record[0] = static_cast<uint8_t>(record.size() - 2 > 255 ? 255 : record.size() - 2);
   if (record[0] == 0) return;
   Regs r;
   r.ax = 0x0A00;
@@ -218,7 +227,8 @@ pc::DosResult BiosPc::Exec(std::string_view path, std::span<const uint8_t> tail)
   const size_t given = tail.empty() ? 0 : tail[0];
   const size_t length = tail.empty() ? 0 : (given < tail.size() - 1 ? given : tail.size() - 1);
   const DosName program(path);
-  const uint16_t error = ::dos::Exec(program.text, tail.empty() ? nullptr : tail.data() + 1, length);
+  const uint16_t error =
+      ::dos::Exec(program.text, tail.empty() ? nullptr : tail.data() + 1, length);
   if (error != 0) return pc::DosResult::Fail(error);
   return pc::DosResult::Ok();
 }

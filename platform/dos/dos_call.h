@@ -39,12 +39,18 @@ inline uint16_t ProgramSegment() {
 // A byte and a word of memory outside the program's segment.
 inline uint8_t PeekByte(uint16_t segment, uint16_t offset) {
   uint8_t v;
-  asm volatile("mov %1, %%fs\n\tmovb %%fs:(%2), %0" : "=q"(v) : "r"(segment), "b"(offset) : "memory");
+  asm volatile("mov %1, %%fs\n\tmovb %%fs:(%2), %0"
+               : "=q"(v)
+               : "r"(segment), "b"(offset)
+               : "memory");
   return v;
 }
 inline uint16_t PeekWord(uint16_t segment, uint16_t offset) {
   uint16_t v;
-  asm volatile("mov %1, %%fs\n\tmovw %%fs:(%2), %0" : "=r"(v) : "r"(segment), "b"(offset) : "memory");
+  asm volatile("mov %1, %%fs\n\tmovw %%fs:(%2), %0"
+               : "=r"(v)
+               : "r"(segment), "b"(offset)
+               : "memory");
   return v;
 }
 

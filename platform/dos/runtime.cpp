@@ -3,10 +3,10 @@
 //
 // Files are DOS handles (3Ch create, 40h write, 3Fh read, 42h seek, 3Eh
 // close): the calls here, the file variables and the pending I/O result in
-// platform/pc/runtime_files.cpp, which the host build shares. A device error goes through the critical-error handler that the
-// start-up installs (start.S): it answers fail, the call returns error 83,
-// and the run time reports 150 + the critical-error number. DOS restores
-// the program's INT 24h vector from the PSP when the program ends.
+// platform/pc/runtime_files.cpp, which the host build shares. A device error goes through the
+// critical-error handler that the start-up installs (start.S): it answers fail, the call returns
+// error 83, and the run time reports 150 + the critical-error number. DOS restores the program's
+// INT 24h vector from the PSP when the program ends.
 //
 // The heap lies between the end of the stack and the top of the memory DOS
 // gave the program (PSP offset 2), within the program's segment. Every
@@ -21,12 +21,13 @@
 // call's return address, the segment counted from the program's first (the
 // load segment, PSP + 10h), as the link map counts it: in the tiny model
 // always 0000, the offset the address in the linked program.
+#include "platform/pc/runtime.h"
+
 #include <cstddef>
 #include <cstdint>
 
 #include "platform/dos/dos_call.h"
 #include "platform/pc/dos.h"
-#include "platform/pc/runtime.h"
 #include "platform/pc/runtime_system.h"
 
 extern "C" {
@@ -177,7 +178,8 @@ int16_t Code(uint16_t dos_error) {
 }
 
 // A read (3Fh) or write (40h) of count bytes at buf on handle.
-[[gnu::noinline]] int16_t Transfer(uint16_t function, int32_t handle, const void* buf, uint16_t count, uint16_t& done) {
+[[gnu::noinline]] int16_t Transfer(uint16_t function, int32_t handle, const void* buf,
+                                   uint16_t count, uint16_t& done) {
   dos::Regs r;
   r.ax = function;
   r.bx = static_cast<uint16_t>(handle);

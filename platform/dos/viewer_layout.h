@@ -27,7 +27,7 @@ static_assert(kWorkParagraphs * 16 == kWorkBytes);
 // The end-of-image pointer of a document that starts `document_offset`
 // bytes into the load module and holds `size` bytes.
 struct EndOfImage {
-  uint16_t bytes;       // 0 to 15
+  uint16_t bytes;  // 0 to 15
   uint16_t paragraphs;
 };
 inline constexpr EndOfImage EndOfImageFor(uint32_t document_offset, uint32_t size) {

@@ -32,7 +32,8 @@ struct Attached {
 // document's header and inside the memory DOS gave the program.
 bool FindDocument(Attached& out) {
   const uint32_t psp = static_cast<uint32_t>(dos::PspSegment()) * 16;
-  const uint32_t segment_end = (static_cast<uint32_t>(reinterpret_cast<uintptr_t>(__stack_top)) + 15) & ~15u;
+  const uint32_t segment_end =
+      (static_cast<uint32_t>(reinterpret_cast<uintptr_t>(__stack_top)) + 15) & ~15u;
   out.linear = static_cast<uint32_t>(dos::ProgramSegment()) * 16 + segment_end;
   uint16_t words[2];
   const dos::FarAddress at = dos::Normalized(out.linear);

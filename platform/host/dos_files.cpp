@@ -53,7 +53,8 @@ void DosFiles::Closed() {
 }
 
 pc::DosResult DosFiles::Create(std::string_view name, uint8_t attribute) {
-  if (!IsPlainFileName(name) || !IsDosFileName(name) || (attribute & (kAttrVolume | kAttrDirectory)) != 0) {
+  if (!IsPlainFileName(name) || !IsDosFileName(name) ||
+      (attribute & (kAttrVolume | kAttrDirectory)) != 0) {
     return pc::DosResult::Fail(pc::kDosAccessDenied);
   }
   uint16_t handle = kFirstHandle;
@@ -71,8 +72,10 @@ pc::DosResult DosFiles::Create(std::string_view name, uint8_t attribute) {
   mode_t mode = 0666 & ~ProcessUmask();
   struct stat st {};
   if (::lstat(path.c_str(), &st) == 0) {
-    if (!S_ISREG(st.st_mode) || (st.st_mode & S_IWUSR) == 0) return pc::DosResult::Fail(pc::kDosAccessDenied);
-    if (protected_ && *protected_ == FileId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)}) {
+    if (!S_ISREG(st.st_mode) || (st.st_mode & S_IWUSR) == 0)
+      return pc::DosResult::Fail(pc::kDosAccessDenied);
+    if (protected_ &&
+        *protected_ == FileId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)}) {
       return pc::DosResult::Fail(pc::kDosAccessDenied);
     }
     mode = st.st_mode & 07777;
@@ -96,7 +99,8 @@ pc::DosResult DosFiles::Create(std::string_view name, uint8_t attribute) {
 }
 
 pc::DosResult DosFiles::Write(uint16_t handle, std::span<const uint8_t> bytes) {
-  if (handle >= kHandleLimit || files_[handle].fd < 0) return pc::DosResult::Fail(pc::kDosInvalidHandle);
+  if (handle >= kHandleLimit || files_[handle].fd < 0)
+    return pc::DosResult::Fail(pc::kDosInvalidHandle);
   OpenFile& f = files_[handle];
   auto failed = [&](uint16_t code) {
     if (f.failure == 0) f.failure = code;
@@ -132,7 +136,8 @@ pc::DosResult DosFiles::Write(uint16_t handle, std::span<const uint8_t> bytes) {
 }
 
 pc::DosResult DosFiles::Close(uint16_t handle) {
-  if (handle >= kHandleLimit || files_[handle].fd < 0) return pc::DosResult::Fail(pc::kDosInvalidHandle);
+  if (handle >= kHandleLimit || files_[handle].fd < 0)
+    return pc::DosResult::Fail(pc::kDosInvalidHandle);
   OpenFile& f = files_[handle];
   uint16_t code = f.failure;
   // The bytes are on the disk before the new file takes the old one's place.
@@ -143,7 +148,8 @@ pc::DosResult DosFiles::Close(uint16_t handle) {
   if (faults_ != nullptr) {
     if (uint16_t injected = faults_->NextClose()) code = injected;
   }
-  if (code == 0 && ::rename(f.temp_path.c_str(), f.path.c_str()) != 0) code = DosErrorFromErrno(errno);
+  if (code == 0 && ::rename(f.temp_path.c_str(), f.path.c_str()) != 0)
+    code = DosErrorFromErrno(errno);
   if (code != 0) ::unlink(f.temp_path.c_str());
   f = OpenFile{};
   Closed();

@@ -173,7 +173,9 @@ DosNameCheck CheckDosFileName(std::string_view name) {
   return {};
 }
 
-bool IsDosFileName(std::string_view name) { return CheckDosFileName(name).fault == DosNameFault::kNone; }
+bool IsDosFileName(std::string_view name) {
+  return CheckDosFileName(name).fault == DosNameFault::kNone;
+}
 
 bool IsPlainFileName(std::string_view name) {
   if (name.empty() || name == ".") return false;

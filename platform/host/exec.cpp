@@ -50,9 +50,14 @@ std::vector<std::string> CandidateNames(const std::string& name) {
 
 pc::DosResult FailureOfSpawn(int err) {
   switch (err) {
-    case ENOENT: case ENOTDIR: return pc::DosResult::Fail(pc::kDosFileNotFound);
-    case ENOMEM: case EAGAIN: return pc::DosResult::Fail(pc::kDosInsufficientMemory);
-    default: return pc::DosResult::Fail(pc::kDosAccessDenied);
+    case ENOENT:
+    case ENOTDIR:
+      return pc::DosResult::Fail(pc::kDosFileNotFound);
+    case ENOMEM:
+    case EAGAIN:
+      return pc::DosResult::Fail(pc::kDosInsufficientMemory);
+    default:
+      return pc::DosResult::Fail(pc::kDosAccessDenied);
   }
 }
 
@@ -63,7 +68,8 @@ pc::DosResult SpawnAndWait(const std::string& program, const std::vector<std::st
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
-  struct sigaction old_int {}, old_quit {};
+  struct sigaction old_int {
+  }, old_quit{};
   ::sigaction(SIGINT, &ignore, &old_int);
   ::sigaction(SIGQUIT, &ignore, &old_quit);
   sigset_t child_set, old_mask;
@@ -149,7 +155,8 @@ pc::DosResult RunCommandInterpreter(std::string_view path, std::span<const uint8
   if (first.size() > 2) words.insert(words.begin(), first.substr(2));
   if (words.empty()) return pc::DosResult::Ok(0);
 
-  std::optional<std::string> program = FindCommand(words.front(), std::getenv("PATH"), OwnDirectory());
+  std::optional<std::string> program =
+      FindCommand(words.front(), std::getenv("PATH"), OwnDirectory());
   if (!program) return pc::DosResult::Fail(pc::kDosFileNotFound);
   words.front() = program->substr(program->rfind('/') + 1);
   return SpawnAndWait(*program, words);

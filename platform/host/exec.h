@@ -6,8 +6,8 @@
 // its programs together), then along PATH; never in the current directory,
 // so that a command started in an unpacked, untrusted folder cannot be
 // one of that folder's files. PATH entries that are not absolute (an
-// empty one, ".") are passed over for the same reason. ("ZIRKOMAT" finds an executable "zirkomat", "Zirkomat" or "ZIRKOMAT"; a
-// DOS extension .COM, .EXE or .BAT may be left off on the host). The
+// empty one, ".") are passed over for the same reason. ("ZIRKOMAT" finds an executable "zirkomat",
+// "Zirkomat" or "ZIRKOMAT"; a DOS extension .COM, .EXE or .BAT may be left off on the host). The
 // program is started directly with the remaining words as its arguments:
 // no shell sees the tail, so nothing in it is interpreted or needs quoting.
 // An empty tail starts an interactive /bin/sh, as COMMAND.COM without /C

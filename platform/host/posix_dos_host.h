@@ -19,7 +19,9 @@ class PosixDosHost final : public pc::DosHost {
     return files_.Write(handle, bytes);
   }
   pc::DosResult Close(uint16_t handle) override { return files_.Close(handle); }
-  pc::DosResult PrinterWrite(std::span<const uint8_t> bytes) override { return printer_.Write(bytes); }
+  pc::DosResult PrinterWrite(std::span<const uint8_t> bytes) override {
+    return printer_.Write(bytes);
+  }
   pc::DosResult Exec(std::string_view path, std::span<const uint8_t> tail) override;
   void Idle() override;
 

@@ -125,7 +125,9 @@ bool Printer::Send(const std::string& text) {
       CancelJob();
       return false;
     }
-    struct pollfd pfd {fd_, POLLOUT, 0};
+    struct pollfd pfd {
+      fd_, POLLOUT, 0
+    };
     ::poll(&pfd, 1, kSliceMs);
     if (WaitForExitWithin(pid_, 0)) {
       CloseJob();

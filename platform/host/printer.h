@@ -69,7 +69,7 @@ class Printer {
 
   int timeout_ms_;
   pid_t pid_ = -1;
-  int fd_ = -1;       // the write end of the spooler's input, non-blocking
+  int fd_ = -1;         // the write end of the spooler's input, non-blocking
   int unread_fd_ = -1;  // its read end, kept to count what the spooler has not read
 };
 

@@ -25,7 +25,9 @@ long long NowMs() {
 }
 
 void SleepMs(int ms) {
-  struct timespec ts {ms / 1000, static_cast<long>(ms % 1000) * 1000000};
+  struct timespec ts {
+    ms / 1000, static_cast<long>(ms % 1000) * 1000000
+  };
   while (::nanosleep(&ts, &ts) != 0 && errno == EINTR) {
   }
 }
@@ -86,7 +88,8 @@ int SpawnProgram(const std::string& program, const std::vector<std::string>& arg
                  const SpawnOptions& options, pid_t* pid) {
   posix_spawn_file_actions_t actions;
   ::posix_spawn_file_actions_init(&actions);
-  if (options.stdin_fd >= 0) ::posix_spawn_file_actions_adddup2(&actions, options.stdin_fd, STDIN_FILENO);
+  if (options.stdin_fd >= 0)
+    ::posix_spawn_file_actions_adddup2(&actions, options.stdin_fd, STDIN_FILENO);
   if (options.quiet) {
     ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     ::posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);

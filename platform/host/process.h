@@ -37,8 +37,8 @@ std::optional<std::string> FindOnPath(std::string_view name, const char* path_va
 std::optional<std::string> OwnDirectory();
 
 struct SpawnOptions {
-  int stdin_fd = -1;           // becomes the program's standard input; -1 keeps the caller's
-  bool quiet = false;          // standard output and error go to /dev/null
+  int stdin_fd = -1;               // becomes the program's standard input; -1 keeps the caller's
+  bool quiet = false;              // standard output and error go to /dev/null
   const sigset_t* mask = nullptr;  // the program's signal mask; null: none blocked
 };
 

@@ -37,12 +37,15 @@ ReadOnlyFile::~ReadOnlyFile() { ::close(fd_); }
 void ReadOnlyFile::ReadAt(uint64_t offset, std::span<uint8_t> bytes) const {
   size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t n = ::pread(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+    const ssize_t n =
+        ::pread(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
     if (n < 0) {
       if (errno == EINTR) continue;
       Fail(path_, "pread", errno);
     }
-    if (n == 0) throw ReadError("cannot read " + path_ + ": the file ends early (it changed while it was shown)");
+    if (n == 0)
+      throw ReadError("cannot read " + path_ +
+                      ": the file ends early (it changed while it was shown)");
     done += static_cast<size_t>(n);
   }
 }
@@ -52,7 +55,8 @@ FileWindow::FileWindow(const ReadOnlyFile& file, uint64_t offset, uint64_t lengt
   if (offset > file.Size() || length > file.Size() - offset) {
     throw ReadError("cannot read " + file.Path() + ": the document does not lie inside the file");
   }
-  if (length > UINT32_MAX) throw ReadError("cannot read " + file.Path() + ": the document is larger than 4 GB");
+  if (length > UINT32_MAX)
+    throw ReadError("cannot read " + file.Path() + ": the document is larger than 4 GB");
   buffer_ = std::make_unique_for_overwrite<uint8_t[]>(std::min(kWindow, length_));
 }
 

@@ -1,10 +1,11 @@
 #include "platform/host/shown_file.h"
 
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "platform/host/dos_names.h"
 
@@ -24,7 +25,8 @@ FileId IdOf(const struct stat& st) {
 ShownFile ReadShownFile(const std::string& path) {
   const bool stdin_wanted = path.empty() || path == "-";
   const std::string name = stdin_wanted ? "standard input" : path;
-  const int fd = stdin_wanted ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  const int fd =
+      stdin_wanted ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) throw ShownFileError("cannot read " + name + ": " + std::strerror(errno));
   ShownFile file;
   struct stat st {};

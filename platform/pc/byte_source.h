@@ -64,7 +64,9 @@ class MemoryBytes final : public ByteSource {
 class WindowedBytes final : public ByteSource {
  public:
   WindowedBytes(std::span<const uint8_t> bytes, uint32_t window, uint32_t behind)
-      : bytes_(bytes.first(std::min<size_t>(bytes.size(), UINT32_MAX))), window_(std::max<uint32_t>(window, 1)), behind_(std::min(behind, window_ - 1)) {}
+      : bytes_(bytes.first(std::min<size_t>(bytes.size(), UINT32_MAX))),
+        window_(std::max<uint32_t>(window, 1)),
+        behind_(std::min(behind, window_ - 1)) {}
   uint32_t Size() const override { return static_cast<uint32_t>(bytes_.size()); }
   Stretch Fetch(uint32_t at) override {
     ++fetches_;

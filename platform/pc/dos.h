@@ -18,7 +18,7 @@ enum DosError : uint16_t {
   kDosAccessDenied = 5,
   kDosInvalidHandle = 6,
   kDosInsufficientMemory = 8,
-  kDosDiskFull = 39,  // insufficient disk space: a write that stopped short
+  kDosDiskFull = 39,     // insufficient disk space: a write that stopped short
   kDosFailOnInt24 = 83,  // a critical error that the handler failed
 };
 

@@ -175,10 +175,10 @@ static_assert(kKeyTable.size() == 0x59, "one row per scan code up to F12");
 constexpr pc::Key KeyAt(uint8_t position, int modifiers) {
   if (position >= kKeyTable.size()) return {};
   const KeyWords& w = kKeyTable[position];
-  uint16_t word = (modifiers & kAlt) ? w.alt
-                  : (modifiers & kCtrl)        ? w.ctrl
-                  : (modifiers & kShift)       ? w.shift
-                                               : w.plain;
+  uint16_t word = (modifiers & kAlt)     ? w.alt
+                  : (modifiers & kCtrl)  ? w.ctrl
+                  : (modifiers & kShift) ? w.shift
+                                         : w.plain;
   return Key{static_cast<uint8_t>(word >> 8), static_cast<uint8_t>(word & 0xFF)};
 }
 
@@ -205,7 +205,8 @@ constexpr std::array<KeyPlace, 128> MakeKeyPlaces() {
     if (shifted >= 0x20 && shifted < 0x7F) set(shifted, p, kShift);
   }
   for (uint8_t letter = 0; letter < 26; ++letter) {
-    set(static_cast<uint8_t>(letter + 1), table[static_cast<uint8_t>('a' + letter)].position, kCtrl);
+    set(static_cast<uint8_t>(letter + 1), table[static_cast<uint8_t>('a' + letter)].position,
+        kCtrl);
   }
   for (uint8_t p = 0; p < kKeyTable.size(); ++p) {
     const uint8_t ctrl = lo(kKeyTable[p].ctrl);

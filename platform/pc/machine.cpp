@@ -17,12 +17,18 @@ Machine::Machine(Config config, Display& display, Keyboard& keyboard, DosHost& h
 
 uint8_t Machine::BdaByte(uint16_t offset) const {
   switch (offset) {
-    case kBdaRowsMinus1: return static_cast<uint8_t>(rows_ - 1);
-    case kBdaColumns: return static_cast<uint8_t>(cols_ & 0xFF);
-    case kBdaColumns + 1: return static_cast<uint8_t>(cols_ >> 8);
-    case kBdaCrtPort: return mono_ ? 0xB4 : 0xD4;
-    case kBdaCrtPort + 1: return 0x03;
-    default: return 0;
+    case kBdaRowsMinus1:
+      return static_cast<uint8_t>(rows_ - 1);
+    case kBdaColumns:
+      return static_cast<uint8_t>(cols_ & 0xFF);
+    case kBdaColumns + 1:
+      return static_cast<uint8_t>(cols_ >> 8);
+    case kBdaCrtPort:
+      return mono_ ? 0xB4 : 0xD4;
+    case kBdaCrtPort + 1:
+      return 0x03;
+    default:
+      return 0;
   }
 }
 
@@ -241,9 +247,9 @@ void Machine::BufferedInput(std::span<uint8_t> record) {
 
 DosResult Machine::Critical(DosResult result, const auto& retry) {
   for (int tries = 0; result.critical >= 0; ++tries) {
-    CriticalAction action = vector_.handler
-                                ? vector_.handler(vector_.context, static_cast<uint8_t>(result.critical))
-                                : kCritFail;
+    CriticalAction action =
+        vector_.handler ? vector_.handler(vector_.context, static_cast<uint8_t>(result.critical))
+                        : kCritFail;
     switch (action) {
       case kCritIgnore:
         return DosResult::Ok(0);

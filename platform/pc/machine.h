@@ -97,13 +97,13 @@ class Machine final : public Platform {
   Cell At(int row, int col) const;
 
   // ---- INT 10h
-  void SetCursor(uint8_t row, uint8_t col) override;             // 10h/02h
+  void SetCursor(uint8_t row, uint8_t col) override;                      // 10h/02h
   void WriteCharAttr(uint8_t ch, uint8_t attr, uint16_t count) override;  // 10h/09h
-  void WriteChar(uint8_t ch, uint16_t count) override;           // 10h/0Ah
-  void Teletype(uint8_t ch) override;                            // 10h/0Eh
-  void SetBorder(uint8_t colour) override;                       // 10h/10h/01h
-  void SetBlink(bool on) override;                               // 10h/10h/03h
-  void WriteString(uint8_t attr, uint8_t row, uint8_t col,       // 10h/13h mode 0
+  void WriteChar(uint8_t ch, uint16_t count) override;                    // 10h/0Ah
+  void Teletype(uint8_t ch) override;                                     // 10h/0Eh
+  void SetBorder(uint8_t colour) override;                                // 10h/10h/01h
+  void SetBlink(bool on) override;                                        // 10h/10h/03h
+  void WriteString(uint8_t attr, uint8_t row, uint8_t col,                // 10h/13h mode 0
                    std::span<const uint8_t> text) override;
 
   // ---- INT 16h
@@ -115,15 +115,15 @@ class Machine final : public Platform {
   bool GeometryChanged() override;
 
   // ---- INT 21h
-  void WriteDollarString(std::span<const uint8_t> text) override;  // 21h/09h
-  void BufferedInput(std::span<uint8_t> record) override;  // 21h/0Ah
+  void WriteDollarString(std::span<const uint8_t> text) override;        // 21h/09h
+  void BufferedInput(std::span<uint8_t> record) override;                // 21h/0Ah
   CriticalVector GetCriticalVector() const override { return vector_; }  // 21h/35h for 24h
   void SetCriticalVector(CriticalVector v) override { vector_ = v; }     // 21h/25h for 24h
-  DosResult CreateFile(std::string_view name, uint8_t attr) override;  // 21h/3Ch
+  DosResult CreateFile(std::string_view name, uint8_t attr) override;    // 21h/3Ch
   DosResult WriteHandle(uint16_t handle, std::span<const uint8_t> bytes) override;  // 21h/40h
-  DosResult CloseHandle(uint16_t handle) override;          // 21h/3Eh
-  DosResult PrintChar(uint8_t ch) override;                 // 21h/05h
-  DosResult Exec(std::string_view path, std::span<const uint8_t> tail) override;  // 21h/4Bh/00h
+  DosResult CloseHandle(uint16_t handle) override;                                  // 21h/3Eh
+  DosResult PrintChar(uint8_t ch) override;                                         // 21h/05h
+  DosResult Exec(std::string_view path, std::span<const uint8_t> tail) override;    // 21h/4Bh/00h
 
   // ---- state the backends and tests read
   Frame CurrentFrame() const;

@@ -22,9 +22,9 @@ inline constexpr uint16_t kColourSegment = 0xB800;
 inline constexpr uint16_t kMonoSegment = 0xB000;
 
 // Offsets in the BIOS data area (segment 0040h).
-inline constexpr uint16_t kBdaColumns = 0x4A;   // word: screen columns
-inline constexpr uint16_t kBdaCrtPort = 0x63;   // word: CRT controller base port
-inline constexpr uint16_t kBdaRowsMinus1 = 0x84; // byte: screen rows - 1
+inline constexpr uint16_t kBdaColumns = 0x4A;     // word: screen columns
+inline constexpr uint16_t kBdaCrtPort = 0x63;     // word: CRT controller base port
+inline constexpr uint16_t kBdaRowsMinus1 = 0x84;  // byte: screen rows - 1
 
 // The critical-error vector (INT 24h): a handler and its context. A vector
 // without a handler is the system's own; its context is then the
@@ -66,13 +66,13 @@ class Platform {
   virtual bool GeometryChanged() = 0;
 
   // ---- INT 21h
-  virtual void WriteDollarString(std::span<const uint8_t> text) = 0;        // 21h/09h
-  virtual void BufferedInput(std::span<uint8_t> record) = 0;                // 21h/0Ah
-  virtual CriticalVector GetCriticalVector() const = 0;                     // 21h/35h for 24h
-  virtual void SetCriticalVector(CriticalVector v) = 0;                     // 21h/25h for 24h
-  virtual DosResult CreateFile(std::string_view name, uint8_t attr) = 0;    // 21h/3Ch
+  virtual void WriteDollarString(std::span<const uint8_t> text) = 0;      // 21h/09h
+  virtual void BufferedInput(std::span<uint8_t> record) = 0;              // 21h/0Ah
+  virtual CriticalVector GetCriticalVector() const = 0;                   // 21h/35h for 24h
+  virtual void SetCriticalVector(CriticalVector v) = 0;                   // 21h/25h for 24h
+  virtual DosResult CreateFile(std::string_view name, uint8_t attr) = 0;  // 21h/3Ch
   virtual DosResult WriteHandle(uint16_t handle, std::span<const uint8_t> bytes) = 0;  // 21h/40h
-  virtual DosResult CloseHandle(uint16_t handle) = 0;                       // 21h/3Eh
+  virtual DosResult CloseHandle(uint16_t handle) = 0;                                  // 21h/3Eh
   // 21h/05h. DOS gives the caller no result; a printer that fails goes
   // through the critical-error handler, and what came of that is returned
   // so that a program can tell a refused print job.
@@ -80,7 +80,7 @@ class Platform {
   // 21h/4Bh/00h: the path, ended for DOS by the backend, and the command
   // tail as DOS keeps it (a length byte, the characters, a CR).
   virtual DosResult Exec(std::string_view path, std::span<const uint8_t> tail) = 0;
-  [[noreturn]] void Exit(uint8_t code) {                                    // 21h/4Ch
+  [[noreturn]] void Exit(uint8_t code) {  // 21h/4Ch
     EndProgram(code);
     __builtin_unreachable();
   }

@@ -59,9 +59,9 @@ inline constexpr size_t kMaxFileName = pc::kMaxFileName;
 // before anything is bound to it; any mode but the two above is a file
 // that is not bound.
 struct File {
-  int32_t handle;     // the system's handle while open, else -1
-  uint16_t mode;      // kModeClosed, kModeInOut
-  uint16_t rec_size;  // bytes per record: 1
+  int32_t handle;               // the system's handle while open, else -1
+  uint16_t mode;                // kModeClosed, kModeInOut
+  uint16_t rec_size;            // bytes per record: 1
   char name[kMaxFileName + 1];  // the bound name, NUL-terminated
 };
 

@@ -15,7 +15,8 @@ pc::Key Char(uint8_t ch) {
   if (ch == pc::chr::kEnter) return kEnter;
   if (ch == pc::chr::kBackspace) return kBackspace;
   if (ch == pc::chr::kEsc) return kEsc;
-  if (ch < pc::kKeyPlaces.size() && pc::kKeyPlaces[ch].found && (pc::kKeyPlaces[ch].modifiers & ~pc::kShift) == 0) {
+  if (ch < pc::kKeyPlaces.size() && pc::kKeyPlaces[ch].found &&
+      (pc::kKeyPlaces[ch].modifiers & ~pc::kShift) == 0) {
     return pc::Key{pc::kKeyPlaces[ch].position, ch};
   }
   return pc::Key{0, ch};
@@ -57,13 +58,15 @@ SimPc::~SimPc() {
 void SimPc::PutFile(const std::string& name, const std::vector<uint8_t>& bytes, bool read_only) {
   const std::string path = host::JoinPath(dir_, name);
   std::error_code absent;  // a file that is not there yet has no bits to change
-  std::filesystem::permissions(path, std::filesystem::perms::owner_write, std::filesystem::perm_options::add,
-                               absent);
+  std::filesystem::permissions(path, std::filesystem::perms::owner_write,
+                               std::filesystem::perm_options::add, absent);
   std::ofstream(path, std::ios::binary | std::ios::trunc)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
   if (read_only) {
     std::filesystem::permissions(path,
-                                 std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
+                                 std::filesystem::perms::owner_write |
+                                     std::filesystem::perms::group_write |
                                      std::filesystem::perms::others_write,
                                  std::filesystem::perm_options::remove);
   }
@@ -73,7 +76,8 @@ std::optional<std::vector<uint8_t>> SimPc::FileBytes(const std::string& name) co
   auto entry = host::FindEntryNoCase(dir_, name);
   if (!entry) return std::nullopt;
   std::ifstream in(host::JoinPath(dir_, *entry), std::ios::binary);
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
 }
 
 void SimPc::Type(std::initializer_list<pc::Key> keys) {
@@ -105,7 +109,9 @@ pc::KeyEvent SimPc::WaitKey() {
   return e;
 }
 
-pc::DosResult SimPc::Create(std::string_view name, uint8_t attribute) { return files_.Create(name, attribute); }
+pc::DosResult SimPc::Create(std::string_view name, uint8_t attribute) {
+  return files_.Create(name, attribute);
+}
 
 pc::DosResult SimPc::Write(uint16_t handle, std::span<const uint8_t> bytes) {
   ++writes;

@@ -52,45 +52,82 @@ static_assert(!kByteTable[0x1B].found, "ESC is decoded on its own");
 // The key of a CSI "n ~" sequence: ESC [ 5 ~ is PgUp, ESC [ 1 1 ~ F1.
 int TildePosition(int n) {
   switch (n) {
-    case 1: case 7: return pc::scan::kHome;
-    case 2: return pc::scan::kIns;
-    case 3: return pc::scan::kDel;
-    case 4: case 8: return pc::scan::kEnd;
-    case 5: return pc::scan::kPgUp;
-    case 6: return pc::scan::kPgDn;
-    case 11: case 12: case 13: case 14: case 15: return pc::scan::kF1 + (n - 11);
-    case 17: case 18: case 19: case 20: case 21: return pc::scan::kF1 + 5 + (n - 17);
-    case 23: return pc::scan::kF11;
-    case 24: return pc::scan::kF12;
-    default: return -1;
+    case 1:
+    case 7:
+      return pc::scan::kHome;
+    case 2:
+      return pc::scan::kIns;
+    case 3:
+      return pc::scan::kDel;
+    case 4:
+    case 8:
+      return pc::scan::kEnd;
+    case 5:
+      return pc::scan::kPgUp;
+    case 6:
+      return pc::scan::kPgDn;
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+      return pc::scan::kF1 + (n - 11);
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21:
+      return pc::scan::kF1 + 5 + (n - 17);
+    case 23:
+      return pc::scan::kF11;
+    case 24:
+      return pc::scan::kF12;
+    default:
+      return -1;
   }
 }
 
 // The key of a final letter, as CSI or SS3 send it.
 int LetterPosition(char c) {
   switch (c) {
-    case 'A': return pc::scan::kUp;
-    case 'B': return pc::scan::kDown;
-    case 'C': return pc::scan::kRight;
-    case 'D': return pc::scan::kLeft;
-    case 'H': return pc::scan::kHome;
-    case 'F': return pc::scan::kEnd;
-    case 'P': return pc::scan::kF1;
-    case 'Q': return pc::scan::kF1 + 1;
-    case 'R': return pc::scan::kF1 + 2;
-    case 'S': return pc::scan::kF1 + 3;
-    default: return -1;
+    case 'A':
+      return pc::scan::kUp;
+    case 'B':
+      return pc::scan::kDown;
+    case 'C':
+      return pc::scan::kRight;
+    case 'D':
+      return pc::scan::kLeft;
+    case 'H':
+      return pc::scan::kHome;
+    case 'F':
+      return pc::scan::kEnd;
+    case 'P':
+      return pc::scan::kF1;
+    case 'Q':
+      return pc::scan::kF1 + 1;
+    case 'R':
+      return pc::scan::kF1 + 2;
+    case 'S':
+      return pc::scan::kF1 + 3;
+    default:
+      return -1;
   }
 }
 
 // rxvt's lower-case cursor letters: Shift after CSI, Ctrl after SS3.
 int RxvtArrowPosition(char c) {
   switch (c) {
-    case 'a': return pc::scan::kUp;
-    case 'b': return pc::scan::kDown;
-    case 'c': return pc::scan::kRight;
-    case 'd': return pc::scan::kLeft;
-    default: return -1;
+    case 'a':
+      return pc::scan::kUp;
+    case 'b':
+      return pc::scan::kDown;
+    case 'c':
+      return pc::scan::kRight;
+    case 'd':
+      return pc::scan::kLeft;
+    default:
+      return -1;
   }
 }
 
@@ -99,23 +136,40 @@ int RxvtArrowPosition(char c) {
 // PC gives them with NumLock on.
 std::optional<pc::Key> KeypadKey(char c) {
   switch (c) {
-    case 'p': return pc::Key{pc::scan::kIns, '0'};
-    case 'q': return pc::Key{pc::scan::kEnd, '1'};
-    case 'r': return pc::Key{pc::scan::kDown, '2'};
-    case 's': return pc::Key{pc::scan::kPgDn, '3'};
-    case 't': return pc::Key{pc::scan::kLeft, '4'};
-    case 'u': return pc::Key{pc::scan::kKeypad5, '5'};
-    case 'v': return pc::Key{pc::scan::kRight, '6'};
-    case 'w': return pc::Key{pc::scan::kHome, '7'};
-    case 'x': return pc::Key{pc::scan::kUp, '8'};
-    case 'y': return pc::Key{pc::scan::kPgUp, '9'};
-    case 'n': return pc::Key{pc::scan::kDel, '.'};
-    case 'j': return pc::Key{pc::scan::kKeypadStar, '*'};
-    case 'k': return pc::Key{pc::scan::kKeypadPlus, '+'};
-    case 'm': return pc::Key{pc::scan::kKeypadMinus, '-'};
-    case 'o': return pc::Key{pc::scan::kKeypadSlash, '/'};
-    case 'M': return pc::KeyAt(pc::scan::kEnter, 0);
-    default: return std::nullopt;
+    case 'p':
+      return pc::Key{pc::scan::kIns, '0'};
+    case 'q':
+      return pc::Key{pc::scan::kEnd, '1'};
+    case 'r':
+      return pc::Key{pc::scan::kDown, '2'};
+    case 's':
+      return pc::Key{pc::scan::kPgDn, '3'};
+    case 't':
+      return pc::Key{pc::scan::kLeft, '4'};
+    case 'u':
+      return pc::Key{pc::scan::kKeypad5, '5'};
+    case 'v':
+      return pc::Key{pc::scan::kRight, '6'};
+    case 'w':
+      return pc::Key{pc::scan::kHome, '7'};
+    case 'x':
+      return pc::Key{pc::scan::kUp, '8'};
+    case 'y':
+      return pc::Key{pc::scan::kPgUp, '9'};
+    case 'n':
+      return pc::Key{pc::scan::kDel, '.'};
+    case 'j':
+      return pc::Key{pc::scan::kKeypadStar, '*'};
+    case 'k':
+      return pc::Key{pc::scan::kKeypadPlus, '+'};
+    case 'm':
+      return pc::Key{pc::scan::kKeypadMinus, '-'};
+    case 'o':
+      return pc::Key{pc::scan::kKeypadSlash, '/'};
+    case 'M':
+      return pc::KeyAt(pc::scan::kEnter, 0);
+    default:
+      return std::nullopt;
   }
 }
 
@@ -160,19 +214,42 @@ KeyDecoder::KeyDecoder(const Terminfo& terminfo, bool utf8) : utf8_(utf8) {
     int modifiers;
   };
   static constexpr Cap kCaps[] = {
-      {"kcuu1", pc::scan::kUp, 0},    {"kcud1", pc::scan::kDown, 0},   {"kcub1", pc::scan::kLeft, 0},
-      {"kcuf1", pc::scan::kRight, 0}, {"khome", pc::scan::kHome, 0},   {"kend", pc::scan::kEnd, 0},
-      {"kpp", pc::scan::kPgUp, 0},    {"knp", pc::scan::kPgDn, 0},     {"kich1", pc::scan::kIns, 0},
-      {"kdch1", pc::scan::kDel, 0},   {"ka1", pc::scan::kHome, 0},     {"ka3", pc::scan::kPgUp, 0},
-      {"kc1", pc::scan::kEnd, 0},     {"kc3", pc::scan::kPgDn, 0},     {"kent", pc::scan::kEnter, 0},
+      {"kcuu1", pc::scan::kUp, 0},
+      {"kcud1", pc::scan::kDown, 0},
+      {"kcub1", pc::scan::kLeft, 0},
+      {"kcuf1", pc::scan::kRight, 0},
+      {"khome", pc::scan::kHome, 0},
+      {"kend", pc::scan::kEnd, 0},
+      {"kpp", pc::scan::kPgUp, 0},
+      {"knp", pc::scan::kPgDn, 0},
+      {"kich1", pc::scan::kIns, 0},
+      {"kdch1", pc::scan::kDel, 0},
+      {"ka1", pc::scan::kHome, 0},
+      {"ka3", pc::scan::kPgUp, 0},
+      {"kc1", pc::scan::kEnd, 0},
+      {"kc3", pc::scan::kPgDn, 0},
+      {"kent", pc::scan::kEnter, 0},
       {"kcbt", pc::scan::kTab, pc::kShift},
-      {"kLFT", pc::scan::kLeft, pc::kShift}, {"kRIT", pc::scan::kRight, pc::kShift}, {"kHOM", pc::scan::kHome, pc::kShift},
-      {"kEND", pc::scan::kEnd, pc::kShift},  {"kPRV", pc::scan::kPgUp, pc::kShift},  {"kNXT", pc::scan::kPgDn, pc::kShift},
-      {"kIC", pc::scan::kIns, pc::kShift},   {"kDC", pc::scan::kDel, pc::kShift},
-      {"kf1", pc::scan::kF1, 0},      {"kf2", pc::scan::kF1 + 1, 0},   {"kf3", pc::scan::kF1 + 2, 0},
-      {"kf4", pc::scan::kF1 + 3, 0},  {"kf5", pc::scan::kF1 + 4, 0},   {"kf6", pc::scan::kF1 + 5, 0},
-      {"kf7", pc::scan::kF1 + 6, 0},  {"kf8", pc::scan::kF1 + 7, 0},   {"kf9", pc::scan::kF1 + 8, 0},
-      {"kf10", pc::scan::kF1 + 9, 0}, {"kf11", pc::scan::kF11, 0},     {"kf12", pc::scan::kF12, 0},
+      {"kLFT", pc::scan::kLeft, pc::kShift},
+      {"kRIT", pc::scan::kRight, pc::kShift},
+      {"kHOM", pc::scan::kHome, pc::kShift},
+      {"kEND", pc::scan::kEnd, pc::kShift},
+      {"kPRV", pc::scan::kPgUp, pc::kShift},
+      {"kNXT", pc::scan::kPgDn, pc::kShift},
+      {"kIC", pc::scan::kIns, pc::kShift},
+      {"kDC", pc::scan::kDel, pc::kShift},
+      {"kf1", pc::scan::kF1, 0},
+      {"kf2", pc::scan::kF1 + 1, 0},
+      {"kf3", pc::scan::kF1 + 2, 0},
+      {"kf4", pc::scan::kF1 + 3, 0},
+      {"kf5", pc::scan::kF1 + 4, 0},
+      {"kf6", pc::scan::kF1 + 5, 0},
+      {"kf7", pc::scan::kF1 + 6, 0},
+      {"kf8", pc::scan::kF1 + 7, 0},
+      {"kf9", pc::scan::kF1 + 8, 0},
+      {"kf10", pc::scan::kF1 + 9, 0},
+      {"kf11", pc::scan::kF11, 0},
+      {"kf12", pc::scan::kF12, 0},
   };
   for (const Cap& cap : kCaps) {
     std::string sequence = terminfo.String(cap.name);
@@ -323,17 +400,18 @@ KeyDecoder::Parsed KeyDecoder::ParseCsi(std::string_view s) const {
   if (s.size() >= 3 && s[2] == '[') {
     if (s.size() < 4) return {Kind::kIncomplete, 0, {}};
     char c = s[3];
-    if (c >= 'A' && c <= 'E') return {Kind::kKey, 4, pc::KeyAt(static_cast<uint8_t>(pc::scan::kF1 + (c - 'A')), 0)};
+    if (c >= 'A' && c <= 'E')
+      return {Kind::kKey, 4, pc::KeyAt(static_cast<uint8_t>(pc::scan::kF1 + (c - 'A')), 0)};
     uint8_t u = static_cast<uint8_t>(c);
     return {Kind::kDrop, (u >= 0x20 && u < 0x7F) ? size_t{4} : size_t{3}, {}};
   }
   size_t i = 2;
   for (; i < s.size(); ++i) {
     uint8_t c = static_cast<uint8_t>(s[i]);
-    if (c == '$') break;                             // rxvt's Shift suffix ends the sequence
-    if (c >= 0x20 && c <= 0x3F) continue;            // parameters and intermediates
-    if (c >= 0x40 && c <= 0x7E) break;               // the final byte
-    return {Kind::kDrop, i, {}};                     // broken off: drop what came so far
+    if (c == '$') break;                   // rxvt's Shift suffix ends the sequence
+    if (c >= 0x20 && c <= 0x3F) continue;  // parameters and intermediates
+    if (c >= 0x40 && c <= 0x7E) break;     // the final byte
+    return {Kind::kDrop, i, {}};           // broken off: drop what came so far
   }
   if (i >= s.size()) {
     if (s.size() > kMaxSequence) return {Kind::kDrop, s.size(), {}};
@@ -350,7 +428,10 @@ KeyDecoder::Parsed KeyDecoder::ParseCsi(std::string_view s) const {
   int position = -1;
   int modifiers = n.size() >= 2 ? ModifierOf(n[1]) : 0;
   switch (final_byte) {
-    case '~': case '^': case '$': case '@':
+    case '~':
+    case '^':
+    case '$':
+    case '@':
       position = n.empty() ? -1 : TildePosition(n[0]);
       if (final_byte == '^') modifiers |= pc::kCtrl;
       if (final_byte == '$') modifiers |= pc::kShift;
@@ -360,7 +441,10 @@ KeyDecoder::Parsed KeyDecoder::ParseCsi(std::string_view s) const {
       position = pc::scan::kTab;
       modifiers |= pc::kShift;
       break;
-    case 'a': case 'b': case 'c': case 'd':
+    case 'a':
+    case 'b':
+    case 'c':
+    case 'd':
       if (!n.empty()) break;
       position = RxvtArrowPosition(final_byte);
       modifiers = pc::kShift;
@@ -432,7 +516,8 @@ KeyDecoder::Parsed KeyDecoder::ParseMouse(std::string_view s, size_t length) con
   std::optional<std::vector<int>> n = Numbers(s.substr(3, length - 4));
   if (!wheel_ || !n || n->size() != 3 || final_byte != 'M') return {Kind::kDrop, length, {}};
   const int button = (*n)[0];
-  const int modifiers = ((button & 4) ? pc::kShift : 0) | ((button & 8) ? pc::kAlt : 0) | ((button & 16) ? pc::kCtrl : 0);
+  const int modifiers = ((button & 4) ? pc::kShift : 0) | ((button & 8) ? pc::kAlt : 0) |
+                        ((button & 16) ? pc::kCtrl : 0);
   const int which = button & ~(4 | 8 | 16);
   if (which != 64 && which != 65) return {Kind::kDrop, length, {}};
   pc::Key key = pc::KeyAt(which == 64 ? pc::scan::kUp : pc::scan::kDown, modifiers);
@@ -454,14 +539,18 @@ KeyDecoder::Parsed KeyDecoder::ParseUtf8(std::string_view s) const {
   }
   const pc::Utf8Char c = pc::DecodeUtf8(s);
   switch (c.status) {
-    case pc::Utf8Status::kOk: break;
-    case pc::Utf8Status::kIncomplete: return {Kind::kIncomplete, 0, {}};
+    case pc::Utf8Status::kOk:
+      break;
+    case pc::Utf8Status::kIncomplete:
+      return {Kind::kIncomplete, 0, {}};
     case pc::Utf8Status::kStrayContinuation:
     case pc::Utf8Status::kInvalidByte:
-    case pc::Utf8Status::kCutShort: return Meta(lead);
+    case pc::Utf8Status::kCutShort:
+      return Meta(lead);
     case pc::Utf8Status::kOverlong:
     case pc::Utf8Status::kSurrogate:
-    case pc::Utf8Status::kBeyondUnicode: return {Kind::kDrop, c.length, {}};
+    case pc::Utf8Status::kBeyondUnicode:
+      return {Kind::kDrop, c.length, {}};
   }
   return as_key(c.cp, c.length);
 }

@@ -66,7 +66,8 @@ bool LocaleIsUtf8(const char* lc_all, const char* lc_ctype, const char* lang) {
   if (!name) return false;
   const std::string_view s = name;
   for (size_t i = 0; i < s.size(); ++i) {
-    if (host::DosNameEqual(s.substr(i, 5), "utf-8") || host::DosNameEqual(s.substr(i, 4), "utf8")) return true;
+    if (host::DosNameEqual(s.substr(i, 5), "utf-8") || host::DosNameEqual(s.substr(i, 4), "utf8"))
+      return true;
   }
   return false;
 }
@@ -130,8 +131,9 @@ Presenter::Presenter(const Terminfo& terminfo, bool utf8)
   if (last_cell_ == LastCell::kMarginsOff) leave_ += smam;
   leave_ += show_.empty() ? std::string("\x1b[?25h") : show_;
 
-  reclaim_ = terminfo.String("rmcup") + terminfo.String("rmkx") + (sgr0.empty() ? std::string("\x1b[m") : sgr0) +
-             smam + (show_.empty() ? std::string("\x1b[?25h") : show_);
+  reclaim_ = terminfo.String("rmcup") + terminfo.String("rmkx") +
+             (sgr0.empty() ? std::string("\x1b[m") : sgr0) + smam +
+             (show_.empty() ? std::string("\x1b[?25h") : show_);
 }
 
 std::string Presenter::TakeOutput() {
@@ -189,7 +191,8 @@ void Presenter::MoveTo(int row, int col) {
         from = 0;
       }
       const std::string_view forward = col > from ? Forward(col - from) : std::string_view();
-      const size_t length = (down ? cr_.size() + down_.size() : 0) + (back ? cr_.size() : 0) + forward.size();
+      const size_t length =
+          (down ? cr_.size() + down_.size() : 0) + (back ? cr_.size() : 0) + forward.size();
       if ((col == from || !forward.empty()) && length < move.size()) {
         if (down) {
           out_ += cr_;
@@ -257,7 +260,8 @@ void Presenter::PrepareAttributes() {
   if (setting == sgr_setting_) return;
   sgr_setting_ = setting;
   for (int a = 0; a < 256; ++a) {
-    sgr_[a] = AttributeSgr(static_cast<uint8_t>(a), blink_, colours_, mono_ || colours_ < 8, highlight_);
+    sgr_[a] =
+        AttributeSgr(static_cast<uint8_t>(a), blink_, colours_, mono_ || colours_ < 8, highlight_);
     sgr_class_[a] = static_cast<uint8_t>(a);
     for (int b = 0; b < a; ++b) {
       if (sgr_[b] == sgr_[a]) {

@@ -53,8 +53,8 @@ void Session::SetUp(int in_fd, int out_fd, const Presenter& presenter, const Set
   }
   g_state.raw = g_state.saved;
   struct termios& raw = g_state.raw;
-  raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
-                                        ICRNL | IXON | IXOFF | IXANY);
+  raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
+                                        IXON | IXOFF | IXANY);
   raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
   raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);  // bytes go out as the presenter sends them
   raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);

@@ -45,8 +45,8 @@ extern SignalState g_state;
 // restores the terminal first. The real-time signals SIGRTMIN to SIGRTMAX
 // (not constants) come on top: ForEachDeadlySignal walks them all.
 inline constexpr int kDeadlySignals[] = {
-    SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,  SIGSEGV, SIGBUS,    SIGFPE,  SIGILL,  SIGABRT, SIGUSR1, SIGUSR2,
-    SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGSYS, SIGTRAP, SIGSTKFLT, SIGPWR,
+    SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGSEGV, SIGBUS,  SIGFPE, SIGILL,  SIGABRT,   SIGUSR1,
+    SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGSYS, SIGTRAP, SIGSTKFLT, SIGPWR,
 };
 template <class F>
 void ForEachDeadlySignal(F f) {

@@ -83,7 +83,7 @@ std::optional<std::string> FromTerminfoDatabase(std::string_view name) {
     if (number >= 0) return std::to_string(number);
     if (number == -2) {  // not a numeric one either
       return tigetflag(const_cast<char*>(key.c_str())) > 0 ? std::optional<std::string>("1")
-                                                            : std::nullopt;
+                                                           : std::nullopt;
     }
     return std::nullopt;
   }

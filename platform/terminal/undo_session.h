@@ -3,14 +3,13 @@
 // End runs in reverse order.
 #pragma once
 
-#include "platform/terminal/settings.h"
-
 #include <signal.h>
 
 #include <functional>
 #include <vector>
 
 #include "platform/terminal/presenter.h"
+#include "platform/terminal/settings.h"
 #include "platform/terminal/signals.h"
 
 namespace terminal {

@@ -15,8 +15,8 @@
 // Exit codes: 0 done, 1 a failure, 2 a usage error.
 #include <cctype>
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -45,7 +45,8 @@ Bytes ReadAll(const std::string& path) {
 
 void WriteAll(const std::string& path, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   if (!out.flush()) throw std::runtime_error("cannot write " + path);
 }
 
@@ -55,7 +56,8 @@ Bytes Cp437(const std::string& utf8) {
   for (size_t i = 0; i < utf8.size();) {
     const pc::Utf8Char c = pc::DecodeUtf8(std::string_view(utf8).substr(i));
     const auto byte = c.status == pc::Utf8Status::kOk ? pc::UnicodeToCp437(c.cp) : std::nullopt;
-    if (!byte) throw std::runtime_error("code page 437 has no character for a part of \"" + utf8 + "\"");
+    if (!byte)
+      throw std::runtime_error("code page 437 has no character for a part of \"" + utf8 + "\"");
     out.push_back(*byte);
     i += c.length;
   }
@@ -74,10 +76,12 @@ std::vector<pc::Key> ParseScript(const std::string& script) {
   for (std::string w; words >> w;) {
     if (auto it = named.find(w); it != named.end()) {
       keys.push_back(it->second);
-    } else if (w.size() >= 2 && w.size() <= 3 && w[0] == 'F' && std::isdigit(static_cast<unsigned char>(w[1])) &&
-               std::stoi(w.substr(1)) >= 1 && std::stoi(w.substr(1)) <= 10) {
+    } else if (w.size() >= 2 && w.size() <= 3 && w[0] == 'F' &&
+               std::isdigit(static_cast<unsigned char>(w[1])) && std::stoi(w.substr(1)) >= 1 &&
+               std::stoi(w.substr(1)) <= 10) {
       keys.push_back(k::F(std::stoi(w.substr(1))));
-    } else if (w.size() == 3 && (w.starts_with("M-") || w.starts_with("C-")) && std::isalpha(static_cast<unsigned char>(w[2]))) {
+    } else if (w.size() == 3 && (w.starts_with("M-") || w.starts_with("C-")) &&
+               std::isalpha(static_cast<unsigned char>(w[2]))) {
       keys.push_back(w[0] == 'M' ? k::Alt(w[2]) : k::Ctrl(w[2]));
     } else if (w.size() > 1 && w[0] == '=') {
       for (uint8_t b : Cp437(w.substr(1))) keys.push_back(k::Char(b));
@@ -87,17 +91,21 @@ std::vector<pc::Key> ParseScript(const std::string& script) {
       throw std::runtime_error("unknown key \"" + w + "\" in the script");
     }
   }
-  if (keys.size() > screens::kMaxKeys) throw std::runtime_error("the script has more keys than KEYDRIVE takes");
+  if (keys.size() > screens::kMaxKeys)
+    throw std::runtime_error("the script has more keys than KEYDRIVE takes");
   return keys;
 }
 
-void Record(Bytes& out, const pc::Machine& m, uint8_t kind, uint8_t a = 0, uint8_t b = 0, uint8_t c = 0) {
+void Record(Bytes& out, const pc::Machine& m, uint8_t kind, uint8_t a = 0, uint8_t b = 0,
+            uint8_t c = 0) {
   const uint8_t header[screens::kHeaderBytes] = {kind,
                                                  static_cast<uint8_t>(m.Rows()),
                                                  static_cast<uint8_t>(m.Cols()),
                                                  static_cast<uint8_t>(m.CursorRow()),
                                                  static_cast<uint8_t>(m.CursorCol()),
-                                                 a, b, c};
+                                                 a,
+                                                 b,
+                                                 c};
   out.insert(out.end(), std::begin(header), std::end(header));
   for (const pc::Cell& cell : m.Video()) {
     out.push_back(cell.ch);
@@ -135,18 +143,21 @@ int main(int argc, char** argv) {
       Record(screens, s.machine(), s.KeysLeft() > 0 ? screens::kKeyWait : screens::kScriptUsedUp);
     };
     const viewer::Document doc(document);
-    const sim::RunEnd end = sim::RunUntilEnd(sim, [&](pc::Machine& m) { viewer::Viewer(m, doc).Run(); });
+    const sim::RunEnd end =
+        sim::RunUntilEnd(sim, [&](pc::Machine& m) { viewer::Viewer(m, doc).Run(); });
     sim.on_wait = nullptr;
     if (end.kind == sim::RunEnd::Exit) {
       const pc::Machine& m = sim.machine();
-      Record(screens, m, screens::kEnd, static_cast<uint8_t>(end.code), m.Blink() ? 1 : 0, m.Border());
+      Record(screens, m, screens::kEnd, static_cast<uint8_t>(end.code), m.Blink() ? 1 : 0,
+             m.Border());
     }
     WriteAll(argv[4], screens);
 
     std::filesystem::create_directories(argv[5]);
     for (const auto& entry : std::filesystem::directory_iterator(sim.Directory())) {
       if (entry.is_regular_file()) {
-        std::filesystem::copy_file(entry.path(), std::filesystem::path(argv[5]) / entry.path().filename(),
+        std::filesystem::copy_file(entry.path(),
+                                   std::filesystem::path(argv[5]) / entry.path().filename(),
                                    std::filesystem::copy_options::overwrite_existing);
       }
     }

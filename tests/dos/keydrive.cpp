@@ -10,8 +10,8 @@
 // The keys come through INT 16h, whose reads and checks KEYDRIVE answers;
 // INT 21h is hooked only to know whether DOS is busy. When the script is
 // used up, the reads give Esc and Enter in turn (Esc ends the viewer, Enter
-// a line input), and a kScriptUsedUp record says so. A usage error or a failure prints one line and ends
-// with 255.
+// a line input), and a kScriptUsedUp record says so. A usage error or a failure prints one line and
+// ends with 255.
 #include <cstdint>
 
 #include "platform/dos/dos_call.h"
@@ -70,23 +70,32 @@ void GetVector(uint8_t n, uint16_t (&old)[2]) {
   uint16_t ax = static_cast<uint16_t>(0x3500 | n);
   uint16_t bx = 0;
   uint16_t es;
-  asm volatile("pushw %%es\n\tint $0x21\n\tmovw %%es, %w2\n\tpopw %%es" : "+a"(ax), "+b"(bx), "=r"(es) : : "memory");
+  asm volatile("pushw %%es\n\tint $0x21\n\tmovw %%es, %w2\n\tpopw %%es"
+               : "+a"(ax), "+b"(bx), "=r"(es)
+               :
+               : "memory");
   old[0] = bx;
   old[1] = es;
 }
 
 void SetVector(uint8_t n, uint16_t segment, uint16_t offset) {
   uint16_t ax = static_cast<uint16_t>(0x2500 | n);
-  asm volatile("pushw %%ds\n\tmovw %w1, %%ds\n\tint $0x21\n\tpopw %%ds" : "+a"(ax) : "r"(segment), "d"(offset) : "memory");
+  asm volatile("pushw %%ds\n\tmovw %w1, %%ds\n\tint $0x21\n\tpopw %%ds"
+               : "+a"(ax)
+               : "r"(segment), "d"(offset)
+               : "memory");
 }
 
 uint32_t Now() {
   uint8_t lo, hi;
-  asm volatile("cli\n\tmovb $0, %%al\n\toutb %%al, $0x43\n\tinb $0x40, %%al\n\tmovb %%al, %0\n\tinb $0x40, %%al\n\tmovb %%al, %1\n\tsti"
-               : "=q"(lo), "=q"(hi)
-               :
-               : "eax");
-  const uint32_t ticks = dos::PeekWord(0x40, 0x6C) | static_cast<uint32_t>(dos::PeekWord(0x40, 0x6E)) << 16;
+  asm volatile(
+      "cli\n\tmovb $0, %%al\n\toutb %%al, $0x43\n\tinb $0x40, %%al\n\tmovb %%al, %0\n\tinb $0x40, "
+      "%%al\n\tmovb %%al, %1\n\tsti"
+      : "=q"(lo), "=q"(hi)
+      :
+      : "eax");
+  const uint32_t ticks =
+      dos::PeekWord(0x40, 0x6C) | static_cast<uint32_t>(dos::PeekWord(0x40, 0x6E)) << 16;
   const uint16_t count = static_cast<uint16_t>(lo | hi << 8);
   return ticks * 65536u + static_cast<uint16_t>(0xFFFF - count);
 }
@@ -117,9 +126,14 @@ void Record(uint8_t kind, uint8_t a, uint8_t b, uint8_t c) {
   if (rows > 60) rows = 60;
   const uint16_t cursor = dos::PeekWord(0x40, 0x50);
   const uint16_t segment = (dos::PeekWord(0x40, 0x63) & 0xFF) == 0xD4 ? 0xB800 : 0xB000;
-  const uint8_t header[screens::kHeaderBytes] = {kind, static_cast<uint8_t>(rows), static_cast<uint8_t>(cols),
-                                                 static_cast<uint8_t>(cursor >> 8), static_cast<uint8_t>(cursor),
-                                                 a, b, c};
+  const uint8_t header[screens::kHeaderBytes] = {kind,
+                                                 static_cast<uint8_t>(rows),
+                                                 static_cast<uint8_t>(cols),
+                                                 static_cast<uint8_t>(cursor >> 8),
+                                                 static_cast<uint8_t>(cursor),
+                                                 a,
+                                                 b,
+                                                 c};
   for (unsigned i = 0; i < screens::kHeaderBytes; ++i) record[i] = header[i];
   const uint16_t cells = static_cast<uint16_t>(rows * cols * 2);
   dos::FarRead(record + screens::kHeaderBytes, segment, 0, cells);
@@ -168,7 +182,8 @@ int main() {
   static char tail[128];
   const uint8_t length = dos::PeekByte(dos::PspSegment(), 0x80);
   for (uint8_t i = 0; i < length && i < 127; ++i) {
-    const char ch = static_cast<char>(dos::PeekByte(dos::PspSegment(), static_cast<uint16_t>(0x81 + i)));
+    const char ch =
+        static_cast<char>(dos::PeekByte(dos::PspSegment(), static_cast<uint16_t>(0x81 + i)));
     tail[i] = ch == '\r' ? '\0' : ch;
   }
   char* words[4] = {};

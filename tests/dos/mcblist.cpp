@@ -36,7 +36,10 @@ void Decimal(uint32_t v, int width) {
 int main() {
   uint16_t es, bx = 0;
   uint16_t ax = 0x5200;
-  asm volatile("pushw %%es\n\tint $0x21\n\tmovw %%es, %w2\n\tpopw %%es" : "+a"(ax), "+b"(bx), "=r"(es) : : "memory");
+  asm volatile("pushw %%es\n\tint $0x21\n\tmovw %%es, %w2\n\tpopw %%es"
+               : "+a"(ax), "+b"(bx), "=r"(es)
+               :
+               : "memory");
   uint16_t mcb = dos::PeekWord(es, static_cast<uint16_t>(bx - 2));
   Put("MCB   owner  paragraphs     bytes  name\r\n");
   for (int guard = 0; guard < 1000; ++guard) {

@@ -100,7 +100,8 @@ int main() {
   char* end = program;
   while (*end != '\0' && *end != ' ' && *end != '\r') ++end;
   *end = '\0';
-  if (program == end || heap > 0xFFFF) Fail("usage: MEMHOLD HEAPBYTES PROGRAM, heap", static_cast<uint16_t>(heap));
+  if (program == end || heap > 0xFFFF)
+    Fail("usage: MEMHOLD HEAPBYTES PROGRAM, heap", static_cast<uint16_t>(heap));
 
   // Free memory becomes: a hole for the environment copy, the held
   // block, and at the top exactly what PROGRAM is to get. DOS puts the
@@ -114,7 +115,8 @@ int main() {
   dos::Int21(r);  // fails, with the largest free block in BX
   const uint32_t largest = r.bx;
   constexpr uint32_t kHole = 128;  // paragraphs; more than an environment copy takes
-  if (largest < kHole + 2 + keep + 1) Fail("has too little memory to hold back, paragraphs", static_cast<uint16_t>(largest));
+  if (largest < kHole + 2 + keep + 1)
+    Fail("has too little memory to hold back, paragraphs", static_cast<uint16_t>(largest));
   const uint16_t hole = Allocate(kHole);
   Allocate(largest - kHole - 2 - keep);  // each block has its memory control block
   Release(hole);

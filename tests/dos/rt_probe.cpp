@@ -22,7 +22,8 @@ void Line(std::string_view step, long value) {
   char digits[12];
   size_t d = 0;
   const bool negative = value < 0;
-  unsigned long v = negative ? 0ul - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
+  unsigned long v =
+      negative ? 0ul - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
   do {
     digits[d++] = static_cast<char>('0' + v % 10);
     v /= 10;
@@ -107,10 +108,14 @@ int main() {
     const char* path;
     uint8_t attr;
   } const searches[] = {
-      {"find-file", "DATA.TXT", 0x27},      {"find-any-case", "data.txt", 0x00},
-      {"find-none", "NOPE.TXT", 0x27},      {"find-no-directory", "NODIR\\X.TXT", 0x27},
-      {"find-dir-as-file", "SUB", 0x27},    {"find-dir", "SUB", 0x10},
-      {"find-star", "*.TXT", 0x27},         {"find-question", "D?TA.TXT", 0x27},
+      {"find-file", "DATA.TXT", 0x27},
+      {"find-any-case", "data.txt", 0x00},
+      {"find-none", "NOPE.TXT", 0x27},
+      {"find-no-directory", "NODIR\\X.TXT", 0x27},
+      {"find-dir-as-file", "SUB", 0x27},
+      {"find-dir", "SUB", 0x10},
+      {"find-star", "*.TXT", 0x27},
+      {"find-question", "D?TA.TXT", 0x27},
       {"find-in-sub", "SUB\\INNER.TXT", 0x27},
   };
   for (const auto& s : searches) Line(s.name, rt::FindFirst(s.path, s.attr));

@@ -13,7 +13,8 @@ int main() {
   const uint32_t cols = dos::PeekWord(0x40, 0x4A);
   const uint16_t segment = (dos::PeekWord(0x40, 0x63) & 0xFF) == 0xD4 ? 0xB800 : 0xB000;
   const uint8_t cell[2] = {'Z', 0x4E};
-  for (uint32_t i = 0; i < rows * cols; ++i) dos::FarWrite(segment, static_cast<uint16_t>(i * 2), cell, 2);
+  for (uint32_t i = 0; i < rows * cols; ++i)
+    dos::FarWrite(segment, static_cast<uint16_t>(i * 2), cell, 2);
   uint16_t ax = 0x0200, bx = 0, dx = 0;
   asm volatile("int $0x10" : "+a"(ax), "+b"(bx), "+d"(dx) : : "memory", "ecx");
 

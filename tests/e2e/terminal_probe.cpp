@@ -23,12 +23,16 @@ namespace {
 
 class ProbeHost : public pc::DosHost {
  public:
-  pc::DosResult Create(std::string_view, uint8_t) override { return pc::DosResult::Fail(pc::kDosAccessDenied); }
+  pc::DosResult Create(std::string_view, uint8_t) override {
+    return pc::DosResult::Fail(pc::kDosAccessDenied);
+  }
   pc::DosResult Write(uint16_t, std::span<const uint8_t>) override {
     return pc::DosResult::Fail(pc::kDosInvalidHandle);
   }
   pc::DosResult Close(uint16_t) override { return pc::DosResult::Fail(pc::kDosInvalidHandle); }
-  pc::DosResult PrinterWrite(std::span<const uint8_t> bytes) override { return printer_.Write(bytes); }
+  pc::DosResult PrinterWrite(std::span<const uint8_t> bytes) override {
+    return printer_.Write(bytes);
+  }
   pc::DosResult Exec(std::string_view path, std::span<const uint8_t> tail) override {
     return host::RunCommandInterpreter(path, tail);
   }
@@ -48,7 +52,8 @@ void Draw(pc::Machine& m, const std::string& keys, const std::string& note) {
   m.WriteCharAttr(' ', 0x07, static_cast<uint16_t>(rows * cols));
   m.WriteString(0x1F, 0, 0, Bytes("terminal probe \x10 \xC4\xC4 \x84\xE1"));
   for (int c = 0; c < 16; ++c) {
-    m.WriteString(static_cast<uint8_t>(c << 4 | (15 - c)), 1, static_cast<uint8_t>(c * 2), Bytes("C" + std::string(1, "0123456789ABCDEF"[c])));
+    m.WriteString(static_cast<uint8_t>(c << 4 | (15 - c)), 1, static_cast<uint8_t>(c * 2),
+                  Bytes("C" + std::string(1, "0123456789ABCDEF"[c])));
   }
   m.WriteString(0x07, 2, 0, Bytes("keys: " + keys));
   m.WriteString(0x07, 3, 0, Bytes("size: " + std::to_string(rows) + "x" + std::to_string(cols)));

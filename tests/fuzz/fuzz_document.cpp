@@ -44,7 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (store.ContentsCount() > viewer::LineStore::kContentsEntries) abort();
   // The same document read through a small window, its size taken from
   // the input: every reader must find there what it finds in memory.
-  pc::WindowedBytes source(bytes, 1 + (size > 0 ? data[size - 1] % 97 : 0), size > 1 ? data[size - 2] % 9 : 0);
+  pc::WindowedBytes source(bytes, 1 + (size > 0 ? data[size - 1] % 97 : 0),
+                           size > 1 ? data[size - 2] % 9 : 0);
   viewer::Document windowed(source);
   viewer::LineStore windowed_store(windowed);
   windowed_store.BuildIndexes();
@@ -66,7 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     viewer::Pos next = viewer::RenderLine(doc, p, static_cast<uint16_t>(line), st, screen, g.line);
     if (next > doc.TextSize()) abort();
     const viewer::LineBuffer rendered = g.line;
-    if (viewer::RenderLine(windowed, p, static_cast<uint16_t>(line), windowed_st, screen, g.line) != next ||
+    if (viewer::RenderLine(windowed, p, static_cast<uint16_t>(line), windowed_st, screen, g.line) !=
+            next ||
         memcmp(&rendered, &g.line, sizeof rendered) != 0 || windowed_st.attr != st.attr) {
       abort();
     }
@@ -75,7 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (pl.stored > viewer::LineBuffer::kBytes || pl.next > doc.TextSize()) abort();
       const viewer::LineBuffer decoded = g.line;
       viewer::PlainLine wl = viewer::DecodePlainLine(windowed, p, mode, g.line);
-      if (wl.count != pl.count || wl.next != pl.next || memcmp(decoded.bytes(), g.line.bytes(), pl.stored) != 0) {
+      if (wl.count != pl.count || wl.next != pl.next ||
+          memcmp(decoded.bytes(), g.line.bytes(), pl.stored) != 0) {
         abort();
       }
     }

@@ -86,9 +86,7 @@ void WriteOut(Input& in) {
   const std::string dir = Folder() + "/files";
   ::mkdir(dir.c_str(), 0755);
   const std::string old_text = "die alte Fassung\r\n";
-  {
-    std::ofstream(dir + "/HANDBUCH.TXT", std::ios::binary) << old_text;
-  }
+  { std::ofstream(dir + "/HANDBUCH.TXT", std::ios::binary) << old_text; }
   host::Faults faults;
   const uint8_t plan = in.Next();
   if (plan & 0x01) faults.create[1] = (plan & 0x02) ? 152 : 5;
@@ -105,14 +103,17 @@ void WriteOut(Input& in) {
         const size_t length = in.Next() * 7u;
         const uint8_t fault = in.Next();
         if ((fault & 0x0F) == 1) faults.write[i] = (fault & 0x10) ? 152 : 5;
-        if ((fault & 0x0F) == 2) faults.short_write[i] = static_cast<uint32_t>(fault >> 4) * length / 16;
+        if ((fault & 0x0F) == 2)
+          faults.short_write[i] = static_cast<uint32_t>(fault >> 4) * length / 16;
         const std::string bytes(length, static_cast<char>('a' + i));
-        pc::DosResult w = files.Write(created.value, {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
+        pc::DosResult w = files.Write(
+            created.value, {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
         if (!w.ok() || w.value != bytes.size()) all_taken = false;
         if (w.ok()) sent.append(bytes, 0, w.value);
       }
       const bool closed = files.Close(created.value).ok();
-      Check(closed == (all_taken && !(plan & 0x04)), "the close fails exactly when a write or the close did");
+      Check(closed == (all_taken && !(plan & 0x04)),
+            "the close fails exactly when a write or the close did");
     }
   }
   const std::vector<std::string> names = Entries(dir);
@@ -142,7 +143,8 @@ void Print(Input& in) {
   {
     host::Printer printer(100);
     const std::string line(job, 'x');
-    if (!line.empty()) ok = printer.Write({reinterpret_cast<const uint8_t*>(line.data()), line.size()}).ok();
+    if (!line.empty())
+      ok = printer.Write({reinterpret_cast<const uint8_t*>(line.data()), line.size()}).ok();
     const uint8_t ff = 0x0C;
     if (ok) ok = printer.Write({&ff, 1}).ok();
     Check(!printer.JobOpen(), "the job is over after its form feed or its failure");

@@ -1,7 +1,7 @@
 // The terminal's key decoder on arbitrary byte streams with arbitrary
 // timing: every byte pair of the input is a chunk length and a pause.
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <string_view>
 

@@ -12,8 +12,8 @@
 #include <vterm.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -36,8 +36,8 @@ struct Input {
 };
 
 [[noreturn]] void Mismatch(const char* what, int row, int col, long want, long got) {
-  std::fprintf(stderr, "presenter mismatch: %s at row %d, column %d: want %ld, got %ld\n", what, row, col, want,
-               got);
+  std::fprintf(stderr, "presenter mismatch: %s at row %d, column %d: want %ld, got %ld\n", what,
+               row, col, want, got);
   std::abort();
 }
 
@@ -98,18 +98,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         VTermScreenCell got;
         vterm_screen_get_cell(screen, VTermPos{r, c}, &got);
         const uint32_t want_char =
-            cell.ch == 0 ? U' ' : (utf8 ? pc::Cp437ToUnicode(cell.ch) : static_cast<unsigned char>(pc::Cp437ToAscii(cell.ch)));
+            cell.ch == 0 ? U' '
+                         : (utf8 ? pc::Cp437ToUnicode(cell.ch)
+                                 : static_cast<unsigned char>(pc::Cp437ToAscii(cell.ch)));
         const uint32_t got_char = got.chars[0] == 0 ? U' ' : got.chars[0];
         if (got_char != want_char) Mismatch("character", r, c, want_char, got_char);
         if (!VTERM_COLOR_IS_INDEXED(&got.fg) || got.fg.indexed.idx != Shown(cell.attr & 0x0F)) {
-          Mismatch("foreground", r, c, Shown(cell.attr & 0x0F), VTERM_COLOR_IS_INDEXED(&got.fg) ? got.fg.indexed.idx : -1);
+          Mismatch("foreground", r, c, Shown(cell.attr & 0x0F),
+                   VTERM_COLOR_IS_INDEXED(&got.fg) ? got.fg.indexed.idx : -1);
         }
-        const int want_bg = Shown(((cell.attr >> 4) & 7) | ((!blink && (cell.attr & 0x80)) ? 8 : 0));
+        const int want_bg =
+            Shown(((cell.attr >> 4) & 7) | ((!blink && (cell.attr & 0x80)) ? 8 : 0));
         if (!VTERM_COLOR_IS_INDEXED(&got.bg) || got.bg.indexed.idx != want_bg) {
-          Mismatch("background", r, c, want_bg, VTERM_COLOR_IS_INDEXED(&got.bg) ? got.bg.indexed.idx : -1);
+          Mismatch("background", r, c, want_bg,
+                   VTERM_COLOR_IS_INDEXED(&got.bg) ? got.bg.indexed.idx : -1);
         }
         const int want_blink = blink && (cell.attr & 0x80) ? 1 : 0;
-        if (static_cast<int>(got.attrs.blink) != want_blink) Mismatch("blink", r, c, want_blink, got.attrs.blink);
+        if (static_cast<int>(got.attrs.blink) != want_blink)
+          Mismatch("blink", r, c, want_blink, got.attrs.blink);
         if (got.attrs.bold || got.attrs.underline || got.attrs.reverse || got.attrs.italic) {
           Mismatch("no bold, underline, reverse or italic", r, c, 0, 1);
         }

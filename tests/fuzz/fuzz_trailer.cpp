@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const viewer::Attachment a = viewer::ReadAttachment(image);
   if (a.kind == viewer::Attachment::Kind::kWhole) {
     const auto& doc = a.document;
-    if (doc.data() < image.data() || doc.data() + doc.size() + a.trailer_size != image.data() + image.size()) {
+    if (doc.data() < image.data() ||
+        doc.data() + doc.size() + a.trailer_size != image.data() + image.size()) {
       abort();
     }
     if (a.trailer_size == viewer::kTrailerSize) {
@@ -32,8 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // off by one bit, or none, gives what the lines alone give.
   const uint32_t crc = viewer::DocumentCrc(image);
   const uint32_t window = 1 + (size > 0 ? data[0] % 97 : 0);
-  for (const std::optional<uint32_t> value : {std::optional<uint32_t>(crc), std::optional<uint32_t>(crc ^ 1u),
-                                               std::optional<uint32_t>()}) {
+  for (const std::optional<uint32_t> value :
+       {std::optional<uint32_t>(crc), std::optional<uint32_t>(crc ^ 1u),
+        std::optional<uint32_t>()}) {
     pc::WindowedBytes reads(image, window, window / 3);
     pc::WindowedBytes rest(image, window + 3, 0);
     viewer::CheckedDocument checked(reads, rest, value);
@@ -51,6 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto trailer = viewer::MakeTrailer(image);
   program.insert(program.end(), trailer.begin(), trailer.end());
   const auto back = viewer::FindAttachedDocument(program);
-  if (!back || back->size() != image.size() || !std::equal(back->begin(), back->end(), image.begin())) abort();
+  if (!back || back->size() != image.size() ||
+      !std::equal(back->begin(), back->end(), image.begin()))
+    abort();
   return 0;
 }

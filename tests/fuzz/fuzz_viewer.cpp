@@ -15,13 +15,12 @@ namespace {
 // The keys a script byte stands for: every command and the keys of the
 // contents list and the line input.
 const pc::Key kKeys[] = {
-    sim::keys::kUp,    sim::keys::kDown,  sim::keys::kLeft,  sim::keys::kRight,
-    sim::keys::kHome,  sim::keys::kEnd,   sim::keys::kPgUp,  sim::keys::kPgDn,
-    sim::keys::kEnter, sim::keys::kSpace, sim::keys::kBackspace, sim::keys::kDel,
-    sim::keys::F(1),   sim::keys::F(3),   sim::keys::F(10),  sim::keys::kF11,
-    {0x1F, 's'},       {0x11, 'w'},       {0x17, 'i'},       {0x20, 'd'},
-    {0x14, 't'},       {0x14, 0x00},      {0x14, 0x14},      {0x32, 'm'},
-    {0x1E, 'a'},       {0x12, 'e'},       {0x00, 0x81},      {0x00, 0x00},
+    sim::keys::kUp,        sim::keys::kDown, sim::keys::kLeft, sim::keys::kRight, sim::keys::kHome,
+    sim::keys::kEnd,       sim::keys::kPgUp, sim::keys::kPgDn, sim::keys::kEnter, sim::keys::kSpace,
+    sim::keys::kBackspace, sim::keys::kDel,  sim::keys::F(1),  sim::keys::F(3),   sim::keys::F(10),
+    sim::keys::kF11,       {0x1F, 's'},      {0x11, 'w'},      {0x17, 'i'},       {0x20, 'd'},
+    {0x14, 't'},           {0x14, 0x00},     {0x14, 0x14},     {0x32, 'm'},       {0x1E, 'a'},
+    {0x12, 'e'},           {0x00, 0x81},     {0x00, 0x00},
 };
 constexpr size_t kKeyCount = sizeof kKeys / sizeof kKeys[0];
 
@@ -37,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> bytes(data + 2 + script, data + size);
   // Most runs keep the line count small, so that write-out and print, one
   // write per line, stay quick; bit 6 of the first byte keeps it as it is.
-  if (!(data[0] & 0x40) && bytes.size() > viewer::kOffLineCount + 1) bytes[viewer::kOffLineCount + 1] &= 0x07;
+  if (!(data[0] & 0x40) && bytes.size() > viewer::kOffLineCount + 1)
+    bytes[viewer::kOffLineCount + 1] &= 0x07;
   // The document is read through a small window, as the programs read
   // theirs, its size taken from the input's last byte.
   pc::WindowedBytes source(bytes, 8 + data[size - 1], 16);

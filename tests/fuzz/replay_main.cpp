@@ -23,7 +23,8 @@ int ReplayFolder(const std::filesystem::path& dir) {
   if (ec) return -1;
   std::vector<std::filesystem::path> files;
   for (const auto& entry : it) {
-    if (entry.is_regular_file() && entry.path().filename() != "README.md") files.push_back(entry.path());
+    if (entry.is_regular_file() && entry.path().filename() != "README.md")
+      files.push_back(entry.path());
   }
   for (const auto& file : files) {
     std::ifstream in(file, std::ios::binary);
@@ -31,7 +32,8 @@ int ReplayFolder(const std::filesystem::path& dir) {
       std::fprintf(stderr, "cannot read %s\n", file.c_str());
       return -1;
     }
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
     std::fprintf(stderr, "%s\n", file.c_str());
     LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
   }

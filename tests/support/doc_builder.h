@@ -18,8 +18,8 @@ struct Options {
   std::string title = "Titel";
   std::string status =
       " Esc=Ende,I)nhalt,M)en\x81,S)uche,W)eiter,D)rucke,T=12345678901 schreiben,Zle:   1";
-  int padding = 25;         // padding lines after the counted lines
-  int line_count = -1;      // the count stored in the header; -1: the number of lines
+  int padding = 25;     // padding lines after the counted lines
+  int line_count = -1;  // the count stored in the header; -1: the number of lines
 };
 
 // The document bytes for these lines (each given without its CR), as
@@ -54,7 +54,8 @@ std::vector<uint8_t> MakeOf(const std::vector<Line>& lines, const Options& o) {
 inline std::vector<uint8_t> Make(const std::vector<std::string>& lines, const Options& o = {}) {
   return MakeOf(lines, o);
 }
-inline std::vector<uint8_t> MakeFromBytes(const std::vector<std::vector<uint8_t>>& lines, const Options& o = {}) {
+inline std::vector<uint8_t> MakeFromBytes(const std::vector<std::vector<uint8_t>>& lines,
+                                          const Options& o = {}) {
   return MakeOf(lines, o);
 }
 

@@ -3,6 +3,7 @@
 // helpers, and a way to run a program as a child process.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -10,11 +11,9 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "platform/host/faults.h"
-#include "tests/support/temp_dir.h"
 #include "platform/host/runtime_hooks.h"
+#include "tests/support/temp_dir.h"
 
 namespace test {
 
@@ -49,8 +48,8 @@ std::vector<std::string> ListDir(const std::string& dir = ".");
 Bytes BytesOf(const std::string& s);
 
 struct ProgramRun {
-  int exit_code = -1;   // -1 when it did not end normally
-  std::string output;   // standard output and standard error together
+  int exit_code = -1;  // -1 when it did not end normally
+  std::string output;  // standard output and standard error together
 };
 // Runs program in dir with no standard input.
 ProgramRun RunInFolder(const std::string& program, const std::string& dir);

@@ -21,7 +21,8 @@ DocumentSource LocateDocument(std::span<const uint8_t> file) {
     try {
       const mkexe::MzHeader h = mkexe::ReadHeader(file);
       const mkexe::Program program = mkexe::ReadExe(file);
-      const size_t at = h.header_paragraphs * size_t{16} + mkexe::DocumentParagraph(program) * size_t{16};
+      const size_t at =
+          h.header_paragraphs * size_t{16} + mkexe::DocumentParagraph(program) * size_t{16};
       if (at < file.size()) return {file.subspan(at), true, at};
     } catch (const mkexe::Error&) {
       // Not one of ours: the file is taken as it is.
@@ -43,7 +44,8 @@ std::span<const uint8_t> StripDocument(std::span<const uint8_t> image) {
   return image;
 }
 
-std::vector<uint8_t> AttachDocument(std::span<const uint8_t> viewer_image, std::span<const uint8_t> document) {
+std::vector<uint8_t> AttachDocument(std::span<const uint8_t> viewer_image,
+                                    std::span<const uint8_t> document) {
   const std::span<const uint8_t> viewer = StripDocument(viewer_image);
   const auto trailer = viewer::MakeTrailer(document);
   std::vector<uint8_t> out;

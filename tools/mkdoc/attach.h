@@ -28,6 +28,7 @@ std::span<const uint8_t> StripDocument(std::span<const uint8_t> image);
 
 // viewer + document + trailer. A document already attached to the viewer
 // image is replaced.
-std::vector<uint8_t> AttachDocument(std::span<const uint8_t> viewer_image, std::span<const uint8_t> document);
+std::vector<uint8_t> AttachDocument(std::span<const uint8_t> viewer_image,
+                                    std::span<const uint8_t> document);
 
 }  // namespace mkdoc

@@ -1,25 +1,26 @@
 #include "tools/mkdoc/cli.h"
 
-#include <array>
 #include <getopt.h>
-#include <istream>
-#include <sstream>
 #include <limits.h>
-#include <optional>
-#include <ostream>
-#include <string_view>
 #include <unistd.h>
 
+#include <array>
+#include <istream>
+#include <optional>
+#include <ostream>
+#include <sstream>
+#include <string_view>
+
+#include "platform/dos/viewer_layout.h"
 #include "tools/mkdoc/attach.h"
 #include "tools/mkdoc/debug_info.h"
 #include "tools/mkdoc/encoder.h"
 #include "tools/mkdoc/error.h"
-#include "tools/mkdoc/files.h"
 #include "tools/mkdoc/figures.h"
+#include "tools/mkdoc/files.h"
 #include "tools/mkdoc/source.h"
 #include "tools/mkdoc/warnings.h"
 #include "tools/mkexe/mz.h"
-#include "platform/dos/viewer_layout.h"
 #include "viewer/attachment.h"
 #include "viewer/document.h"
 #include "viewer/plain_text.h"
@@ -95,7 +96,8 @@ struct CommandInfo {
   std::string_view input;   // what the one argument is
   std::string_view output;  // what -o names
   Output output_kind;
-  bool viewer, force, text;  // the options it takes: --viewer and --keep-debug, --force, --raw and --utf8
+  bool viewer, force,
+      text;  // the options it takes: --viewer and --keep-debug, --force, --raw and --utf8
 };
 
 constexpr std::array<CommandInfo, 6> kCommands = {{
@@ -111,7 +113,8 @@ struct Arguments {
   const CommandInfo* command = nullptr;
   std::string input;
   std::optional<std::string> output, viewer;
-  bool force = false, raw = false, utf8 = false, help = false, version = false, keep_debug = false, dos = false;
+  bool force = false, raw = false, utf8 = false, help = false, version = false, keep_debug = false,
+       dos = false;
 };
 
 class UsageError : public Error {
@@ -120,7 +123,15 @@ class UsageError : public Error {
 };
 
 // The long options' codes that have no short form.
-enum : int { kOptViewer = 0x100, kOptForce, kOptRaw, kOptUtf8, kOptVersion, kOptKeepDebug, kOptDos };
+enum : int {
+  kOptViewer = 0x100,
+  kOptForce,
+  kOptRaw,
+  kOptUtf8,
+  kOptVersion,
+  kOptKeepDebug,
+  kOptDos
+};
 
 constexpr std::array<option, 10> kLongOptions = {{
     {"output", required_argument, nullptr, 'o'},
@@ -183,7 +194,8 @@ Arguments Parse(const std::vector<std::string>& args) {
     int index = -1;
     const int opt = getopt_long(argc, argv.data(), ":ho:", kLongOptions.data(), &index);
     if (opt == -1) break;
-    const std::string shown = (optind - 1 >= 1 && optind - 1 < argc) ? argv[static_cast<size_t>(optind - 1)] : "";
+    const std::string shown =
+        (optind - 1 >= 1 && optind - 1 < argc) ? argv[static_cast<size_t>(optind - 1)] : "";
     switch (opt) {
       case 'h':
         a.help = true;
@@ -192,7 +204,8 @@ Arguments Parse(const std::vector<std::string>& args) {
         a.version = true;
         break;
       case 'o':
-        if (c.output_kind == Output::kNone) throw UsageError(cmd + " writes to standard output and takes no -o");
+        if (c.output_kind == Output::kNone)
+          throw UsageError(cmd + " writes to standard output and takes no -o");
         value("-o", a.output);
         break;
       case kOptViewer:
@@ -223,29 +236,38 @@ Arguments Parse(const std::vector<std::string>& args) {
         throw UsageError((optopt != 0 ? LongName(optopt) : shown) + " needs a file name");
       default:
         if (optopt != 0 && optopt < 0x100) {
-          throw UsageError("unknown option \"-" + std::string(1, static_cast<char>(optopt)) + "\" for " + cmd);
+          throw UsageError("unknown option \"-" + std::string(1, static_cast<char>(optopt)) +
+                           "\" for " + cmd);
         }
         throw UsageError("unknown option \"" + shown + "\" for " + cmd);
     }
   }
   if (a.help || a.version) return a;
-  if (a.dos && a.keep_debug) throw UsageError("--keep-debug is for the viewer of this system, not with --dos");
+  if (a.dos && a.keep_debug)
+    throw UsageError("--keep-debug is for the viewer of this system, not with --dos");
   const std::vector<std::string> positional(argv.begin() + optind, argv.begin() + argc);
   if (positional.empty()) throw UsageError(cmd + " needs " + std::string(c.input));
-  if (positional.size() > 1) throw UsageError(cmd + " takes one " + std::string(c.input) + ", not also \"" + positional[1] + "\"");
+  if (positional.size() > 1)
+    throw UsageError(cmd + " takes one " + std::string(c.input) + ", not also \"" + positional[1] +
+                     "\"");
   a.input = positional[0];
-  if (a.input.empty()) throw UsageError(cmd + " needs " + std::string(c.input) + ", not an empty name");
-  if (c.output_kind == Output::kRequired && !a.output) throw UsageError(cmd + " needs -o " + std::string(c.output));
+  if (a.input.empty())
+    throw UsageError(cmd + " needs " + std::string(c.input) + ", not an empty name");
+  if (c.output_kind == Output::kRequired && !a.output)
+    throw UsageError(cmd + " needs -o " + std::string(c.output));
   return a;
 }
 
-constexpr const char* kDamaged = "the attached document is damaged (its length or check value does not match)";
+constexpr const char* kDamaged =
+    "the attached document is damaged (its length or check value does not match)";
 
 // The file `name` in the folder of the running mkdoc.
 std::string BesideSelf(const std::string& name) {
   char buf[PATH_MAX];
   const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) throw Error("cannot find the folder of mkdoc through /proc/self/exe; name the viewer with --viewer");
+  if (n <= 0)
+    throw Error(
+        "cannot find the folder of mkdoc through /proc/self/exe; name the viewer with --viewer");
   std::string self(buf, static_cast<size_t>(n));
   const size_t slash = self.rfind('/');
   return (slash == std::string::npos ? std::string(".") : self.substr(0, slash)) + "/" + name;
@@ -260,7 +282,9 @@ struct Console {
 };
 
 // The name messages give an input by.
-std::string InputName(const std::string& path) { return path == "-" ? std::string(kStdinName) : path; }
+std::string InputName(const std::string& path) {
+  return path == "-" ? std::string(kStdinName) : path;
+}
 
 // A whole input: the file, or standard input for "-".
 std::vector<uint8_t> ReadInput(const std::string& path, std::istream& in) {
@@ -278,19 +302,23 @@ std::vector<uint8_t> ReadInput(const std::string& path, std::istream& in) {
 bool ToStandardOutput(const Arguments& a) { return !a.output || *a.output == "-"; }
 
 void WriteStandardOutput(std::ostream& out, std::span<const uint8_t> bytes) {
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   out.flush();
   if (!out) throw Error("cannot write to standard output");
 }
 
 // Document or program bytes to the output; never to a terminal.
-void WriteBinary(const Arguments& a, const Console& io, std::span<const uint8_t> bytes, mode_t mode) {
+void WriteBinary(const Arguments& a, const Console& io, std::span<const uint8_t> bytes,
+                 mode_t mode) {
   if (ToStandardOutput(a)) {
     WriteStandardOutput(io.out, bytes);  // a terminal is refused before the command runs
     return;
   }
   OutputFile file(*a.output, mode);
-  if (file.IsTerminal()) throw Error("cannot write " + *a.output + ": it is a terminal, and document bytes are no text for it");
+  if (file.IsTerminal())
+    throw Error("cannot write " + *a.output +
+                ": it is a terminal, and document bytes are no text for it");
   file.Write(bytes);
 }
 
@@ -300,7 +328,8 @@ void Attach(std::span<const uint8_t> document, const Arguments& a, const Console
   const std::vector<uint8_t> viewer = ReadInput(viewer_path, io.in);
   if (viewer.empty()) throw Error(InputName(viewer_path) + " is empty; it is no viewer");
   const viewer::Attachment old = viewer::ReadAttachment(viewer);
-  if (old.kind == viewer::Attachment::Kind::kDamaged) throw Error(InputName(viewer_path) + ": " + kDamaged);
+  if (old.kind == viewer::Attachment::Kind::kDamaged)
+    throw Error(InputName(viewer_path) + ": " + kDamaged);
   if (old.kind == viewer::Attachment::Kind::kWhole) {
     io.err << "mkdoc: note: " << InputName(viewer_path) << " already carries a document ("
            << old.document.size() << " bytes); the new one replaces it\n";
@@ -321,9 +350,11 @@ void AttachDos(std::span<const uint8_t> document, const Arguments& a, const Cons
   try {
     const mkexe::Program program = mkexe::ReadExe(exe);
     const uint32_t offset = mkexe::DocumentParagraph(program) * 16;
-    if (document.size() < viewer::kTextOffset) throw Error("the document is shorter than its header");
+    if (document.size() < viewer::kTextOffset)
+      throw Error("the document is shorter than its header");
     if (document.size() > 0xA0000 - dos::kPspBytes - offset - dos::kWorkBytes) {
-      throw Error("the document (" + std::to_string(document.size()) + " bytes) does not fit a DOS program's 640 KB");
+      throw Error("the document (" + std::to_string(document.size()) +
+                  " bytes) does not fit a DOS program's 640 KB");
     }
     std::vector<uint8_t> laid_out(document.begin(), document.end());
     const dos::EndOfImage eoi = dos::EndOfImageFor(offset, static_cast<uint32_t>(laid_out.size()));
@@ -352,7 +383,8 @@ DocumentSource ReadableDocument(const std::string& name, const std::vector<uint8
     throw Error(name + ": " + kDamaged);
   }
   if (d.bytes.size() < viewer::kTextOffset) {
-    throw Error(name + (d.attached ? ": the attached document" : "") + " is " + std::to_string(d.bytes.size()) +
+    throw Error(name + (d.attached ? ": the attached document" : "") + " is " +
+                std::to_string(d.bytes.size()) +
                 " bytes long, too short for a document (its header and line count take " +
                 std::to_string(viewer::kTextOffset) + ")");
   }
@@ -382,14 +414,17 @@ int Run(const Arguments& a, const Console& io) {
       const Source source = ReadSource(a.input, io.in);
       const std::vector<uint8_t> document = Encode(source, io.err);
       const auto problems = AttachProblems(viewer::Document(document));
-      if (!problems.empty()) throw Error("internal error: the encoded document fails its checks: " + JoinProblems(problems));
+      if (!problems.empty())
+        throw Error("internal error: the encoded document fails its checks: " +
+                    JoinProblems(problems));
       a.dos ? AttachDos(document, a, io) : Attach(document, a, io);
       return kExitOk;
     }
     case Command::kAttach: {
       const std::vector<uint8_t> document = ReadInput(a.input, io.in);
       if (viewer::ReadAttachment(document).kind != viewer::Attachment::Kind::kNone) {
-        throw Error(input + " is a program with a document attached, not a document; "
+        throw Error(input +
+                    " is a program with a document attached, not a document; "
                     "take its document out with mkdoc extract");
       }
       const auto problems = AttachProblems(viewer::Document(document));
@@ -398,7 +433,8 @@ int Run(const Arguments& a, const Console& io) {
           throw Error(input + " is no document the viewer can rely on: " + JoinProblems(problems) +
                       " (--force attaches it anyway)");
         }
-        io.err << "mkdoc: warning: attaching " << input << " anyway: " << JoinProblems(problems) << "\n";
+        io.err << "mkdoc: warning: attaching " << input << " anyway: " << JoinProblems(problems)
+               << "\n";
       }
       a.dos ? AttachDos(document, a, io) : Attach(document, a, io);
       return kExitOk;
@@ -413,7 +449,8 @@ int Run(const Arguments& a, const Console& io) {
       }
       // A DOS program carries its document behind its segment.
       const DocumentSource d = LocateDocument(file);
-      if (!d.attached) throw Error(input + " carries no attached document (it does not end with a trailer)");
+      if (!d.attached)
+        throw Error(input + " carries no attached document (it does not end with a trailer)");
       WriteBinary(a, io, d.bytes, DefaultFileMode());
       return kExitOk;
     }
@@ -440,13 +477,15 @@ int Run(const Arguments& a, const Console& io) {
       const DocumentSource d = ReadableDocument(input, file);
       const bool dos = d.attached && file.size() >= 2 && file[0] == 'M' && file[1] == 'Z';
       const std::string what =
-          dos ? "DOS program: " + input + ", document laid out at byte " + std::to_string(d.offset) +
+          dos ? "DOS program: " + input + ", document laid out at byte " +
+                    std::to_string(d.offset) +
                     " behind the viewer's segment; the end of image counts from the PSP"
-          : d.attached ? "program: " + input + ", document attached at byte " + std::to_string(d.offset) +
-                           "\nthe document follows the program's image: strip removes it, so strip first, "
-                           "then attach\nviewer: " +
-                           (CarriesDebugInfo(file) ? "with symbols or debug information" : "stripped")
-                     : "document: " + input;
+          : d.attached
+              ? "program: " + input + ", document attached at byte " + std::to_string(d.offset) +
+                    "\nthe document follows the program's image: strip removes it, so strip first, "
+                    "then attach\nviewer: " +
+                    (CarriesDebugInfo(file) ? "with symbols or debug information" : "stripped")
+              : "document: " + input;
       io.out << FormatInfo(viewer::Document(d.bytes), what);
       io.out.flush();
       if (!io.out) throw Error("cannot write to standard output");
@@ -458,16 +497,17 @@ int Run(const Arguments& a, const Console& io) {
 
 }  // namespace
 
-int RunMkdoc(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err,
-             bool out_is_terminal) {
+int RunMkdoc(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+             std::ostream& err, bool out_is_terminal) {
   Arguments a;
   try {
     a = Parse(args);
     const Command c = a.command != nullptr ? a.command->command : Command::kInfo;
-    if (!a.help && !a.version && c != Command::kText && c != Command::kInfo && ToStandardOutput(a) &&
-        out_is_terminal) {
-      throw UsageError(std::string(a.command->name) +
-                       " writes document or program bytes, which a terminal cannot show; name a file with -o");
+    if (!a.help && !a.version && c != Command::kText && c != Command::kInfo &&
+        ToStandardOutput(a) && out_is_terminal) {
+      throw UsageError(
+          std::string(a.command->name) +
+          " writes document or program bytes, which a terminal cannot show; name a file with -o");
     }
   } catch (const UsageError& e) {
     err << "mkdoc: " << e.what() << "\n" << kUsage;

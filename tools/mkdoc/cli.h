@@ -27,8 +27,8 @@ inline constexpr int kExitUsage = 2;
 // Runs one command; args without the program's name. `out_is_terminal`
 // says standard output is a terminal: document and program bytes are then
 // refused, and text goes out in UTF-8.
-int RunMkdoc(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err,
-             bool out_is_terminal);
+int RunMkdoc(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+             std::ostream& err, bool out_is_terminal);
 
 // The same with nothing on standard input and no terminal.
 int RunMkdoc(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

@@ -41,9 +41,12 @@ bool HasStrippableSections(std::span<const uint8_t> image) {
   }
   if (count > image.size() / sizeof(Shdr)) return false;
   Shdr names;
-  if (names_index >= count || !ReadAt(image, eh.e_shoff + names_index * sizeof(Shdr), names)) return false;
-  if (names.sh_offset > image.size() || image.size() - names.sh_offset < names.sh_size) return false;
-  const std::string_view table(reinterpret_cast<const char*>(image.data() + names.sh_offset), names.sh_size);
+  if (names_index >= count || !ReadAt(image, eh.e_shoff + names_index * sizeof(Shdr), names))
+    return false;
+  if (names.sh_offset > image.size() || image.size() - names.sh_offset < names.sh_size)
+    return false;
+  const std::string_view table(reinterpret_cast<const char*>(image.data() + names.sh_offset),
+                               names.sh_size);
 
   for (uint64_t i = 0; i < count; ++i) {
     Shdr sh;
@@ -57,7 +60,8 @@ bool HasStrippableSections(std::span<const uint8_t> image) {
   return false;
 }
 
-constexpr unsigned char kNativeData = std::endian::native == std::endian::little ? ELFDATA2LSB : ELFDATA2MSB;
+constexpr unsigned char kNativeData =
+    std::endian::native == std::endian::little ? ELFDATA2LSB : ELFDATA2MSB;
 
 // A temporary file that is removed with its owner.
 class TempFile {
@@ -66,7 +70,8 @@ class TempFile {
     const char* dir = std::getenv("TMPDIR");
     path_ = std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/mkdoc-strip.XXXXXX";
     const int fd = ::mkstemp(path_.data());
-    if (fd < 0) throw Error("cannot make a temporary file in " + path_ + ": " + std::strerror(errno));
+    if (fd < 0)
+      throw Error("cannot make a temporary file in " + path_ + ": " + std::strerror(errno));
     ::close(fd);
   }
   ~TempFile() { ::unlink(path_.c_str()); }
@@ -93,15 +98,19 @@ std::vector<uint8_t> StripDebugInfo(std::span<const uint8_t> image, const std::s
   WriteFile(in.path(), image, 0600);
   const char* argv[] = {"objcopy", "--strip-all", in.path().c_str(), out.path().c_str(), nullptr};
   pid_t pid;
-  const int rc = ::posix_spawnp(&pid, "objcopy", nullptr, nullptr, const_cast<char* const*>(argv), environ);
+  const int rc =
+      ::posix_spawnp(&pid, "objcopy", nullptr, nullptr, const_cast<char* const*>(argv), environ);
   if (rc == ENOENT) {
-    throw Error(name + " carries debug information, and objcopy (GNU binutils) is not there to strip it; "
+    throw Error(name +
+                " carries debug information, and objcopy (GNU binutils) is not there to strip it; "
                 "install binutils, or attach the viewer as it is with --keep-debug");
   }
-  if (rc != 0) throw Error(std::string("cannot start objcopy to strip ") + name + ": " + std::strerror(rc));
+  if (rc != 0)
+    throw Error(std::string("cannot start objcopy to strip ") + name + ": " + std::strerror(rc));
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) throw Error(std::string("cannot wait for objcopy: ") + std::strerror(errno));
+    if (errno != EINTR)
+      throw Error(std::string("cannot wait for objcopy: ") + std::strerror(errno));
   }
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     throw Error("objcopy could not strip " + name + " (--keep-debug attaches the viewer as it is)");

@@ -43,9 +43,11 @@ std::vector<uint8_t> EncodeLine(std::span<const uint8_t> line) {
   std::vector<uint8_t> literal(line.begin(), line.end());
   literal.push_back(viewer::kCR);
   std::vector<bool> ordinary(n + 1, false);
-  viewer::ReadLine<viewer::Reading::kLiteral>(viewer::TextBytes{literal}, 0, [&](const viewer::Code& c) {
-    if (c.kind == viewer::CodeKind::kCharacter) ordinary[c.pos] = true;
-  });
+  viewer::ReadLine<viewer::Reading::kLiteral>(viewer::TextBytes{literal}, 0,
+                                              [&](const viewer::Code& c) {
+                                                if (c.kind == viewer::CodeKind::kCharacter)
+                                                  ordinary[c.pos] = true;
+                                              });
 
   std::vector<uint8_t> out;
   out.reserve(n + 1);
@@ -59,14 +61,18 @@ std::vector<uint8_t> EncodeLine(std::span<const uint8_t> line) {
       if (!ordinary[i]) {
         const bool after_digit = i >= 2 && line[i - 1] != viewer::kTilde;
         throw LineEncodeError(
-            column, std::string("no encoding keeps the document rules: a no-break space (U+00A0) ") +
-                        (after_digit ? "after \"~\" and a hex digit" : "right after a \"~\"") +
-                        " would be read as part of an escape, and its byte 0xFF can only be stored as a run");
+            column,
+            std::string("no encoding keeps the document rules: a no-break space (U+00A0) ") +
+                (after_digit ? "after \"~\" and a hex digit" : "right after a \"~\"") +
+                " would be read as part of an escape, and its byte 0xFF can only be stored as a "
+                "run");
       }
       if (i + k == n) {
         throw LineEncodeError(
-            column, "no encoding keeps the document rules: a line cannot end with a no-break space (U+00A0); "
-                    "its byte 0xFF right before the line end would make the CR a run count");
+            column,
+            "no encoding keeps the document rules: a line cannot end with a no-break space "
+            "(U+00A0); "
+            "its byte 0xFF right before the line end would make the CR a run count");
       }
       PutRuns(out, c, k);
       i += k;
@@ -84,7 +90,8 @@ std::vector<uint8_t> EncodeLine(std::span<const uint8_t> line) {
   }
   if (out.size() + 1 > kMaxEncodedLine) {
     throw LineEncodeError(1, "the line encodes to " + std::to_string(out.size() + 1) +
-                                 " bytes with its line end; at most " + std::to_string(kMaxEncodedLine) + " fit");
+                                 " bytes with its line end; at most " +
+                                 std::to_string(kMaxEncodedLine) + " fit");
   }
   return out;
 }

@@ -53,7 +53,8 @@ std::string ByteShown(uint8_t b) {
 template <class Name>
 std::string Tally(const std::map<uint8_t, uint32_t>& m, Name&& name) {
   std::vector<std::pair<uint8_t, uint32_t>> v(m.begin(), m.end());
-  std::stable_sort(v.begin(), v.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+  std::stable_sort(v.begin(), v.end(),
+                   [](const auto& a, const auto& b) { return a.second > b.second; });
   std::string s;
   for (const auto& [key, n] : v) {
     if (!s.empty()) s += ", ";
@@ -74,7 +75,8 @@ Structure CheckStructure(const viewer::Document& doc) {
   Structure s;
   const size_t size = doc.Bytes().size();
   if (size < viewer::kTextOffset) {
-    s.problem = "the document is " + std::to_string(size) + " bytes long; its header and line count alone take " +
+    s.problem = "the document is " + std::to_string(size) +
+                " bytes long; its header and line count alone take " +
                 std::to_string(viewer::kTextOffset);
     return s;
   }
@@ -83,8 +85,8 @@ Structure CheckStructure(const viewer::Document& doc) {
   for (; s.lines_found < n; ++s.lines_found, p = next) {
     if (!NextLine(doc, p, next)) {
       s.problem = "the line count is " + std::to_string(n) + ", but the text ends inside line " +
-                  std::to_string(s.lines_found + 1) + " (it holds " + std::to_string(s.lines_found) +
-                  " lines with a line end)";
+                  std::to_string(s.lines_found + 1) + " (it holds " +
+                  std::to_string(s.lines_found) + " lines with a line end)";
       return s;
     }
   }
@@ -92,14 +94,16 @@ Structure CheckStructure(const viewer::Document& doc) {
   s.bytes_after = doc.TextSize() - after;
   for (; s.padding_lines < viewer::kPaddingLines; ++s.padding_lines, p = next) {
     if (!NextLine(doc, p, next)) {
-      s.problem = "only " + std::to_string(s.padding_lines) + " padding lines follow the last counted line; " +
+      s.problem = "only " + std::to_string(s.padding_lines) +
+                  " padding lines follow the last counted line; " +
                   std::to_string(viewer::kPaddingLines) + " are needed";
       return s;
     }
   }
   const auto text = doc.Text();
-  s.padding_exact = text.size() - after == viewer::kPaddingLines &&
-                    std::all_of(text.begin() + after, text.end(), [](uint8_t b) { return b == viewer::kCR; });
+  s.padding_exact =
+      text.size() - after == viewer::kPaddingLines &&
+      std::all_of(text.begin() + after, text.end(), [](uint8_t b) { return b == viewer::kCR; });
   s.ok = true;
   return s;
 }
@@ -114,7 +118,8 @@ Rules CheckRules(const viewer::Document& doc) {
     Code previous;
     viewer::ReadLine(doc, p, [&](const Code& c) {
       if (c.kind == CodeKind::kRun && c.value == viewer::kCR) broken(0, line);
-      if (c.kind == CodeKind::kLineEnd && previous.kind == CodeKind::kRun && previous.value == viewer::kRun) {
+      if (c.kind == CodeKind::kLineEnd && previous.kind == CodeKind::kRun &&
+          previous.value == viewer::kRun) {
         broken(1, line);
       }
       if (c.kind == CodeKind::kStrayTilde && c.value == viewer::kRun) broken(2, line);
@@ -134,21 +139,25 @@ std::vector<std::string> AttachProblems(const viewer::Document& doc) {
   // creates: a DOS 8.3 name only.
   const auto& field = doc.Header().file_name;
   const auto name_end = std::find(field.begin(), field.end(), 0);
-  const std::string_view name(reinterpret_cast<const char*>(field.data()), static_cast<size_t>(name_end - field.begin()));
-  if (const host::DosNameCheck check = host::CheckDosFileName(name); check.fault != host::DosNameFault::kNone) {
+  const std::string_view name(reinterpret_cast<const char*>(field.data()),
+                              static_cast<size_t>(name_end - field.begin()));
+  if (const host::DosNameCheck check = host::CheckDosFileName(name);
+      check.fault != host::DosNameFault::kNone) {
     std::string char_name;
     if (check.at < name.size()) {
       char buf[8];
       std::snprintf(buf, sizeof buf, "0x%02X", static_cast<unsigned char>(name[check.at]));
       char_name = std::string("byte ") + buf;
     }
-    problems.push_back("the file name \"" + std::string(name) + "\": " + FileNameProblem(check, char_name));
+    problems.push_back("the file name \"" + std::string(name) +
+                       "\": " + FileNameProblem(check, char_name));
   }
   const Rules r = CheckRules(doc);
   for (int i = 0; i < 3; ++i) {
     if (r.breaks[i] == 0) continue;
     problems.push_back("rule " + std::to_string(i + 1) + " (" + kRuleText[i] + ") is broken " +
-                       std::to_string(r.breaks[i]) + " times, first on line " + std::to_string(r.first_line[i]));
+                       std::to_string(r.breaks[i]) + " times, first on line " +
+                       std::to_string(r.first_line[i]));
   }
   return problems;
 }
@@ -170,7 +179,9 @@ Figures CountFigures(const viewer::Document& doc) {
           if (c.count == viewer::kCR) ++f.runs_count_13;
           ++f.run_bytes[c.value];
           break;
-        case CodeKind::kEscape: ++f.escapes[c.value]; break;
+        case CodeKind::kEscape:
+          ++f.escapes[c.value];
+          break;
         case CodeKind::kStrayTilde:
           ++f.broken_escapes;
           ++f.broken_failing[c.value];
@@ -184,15 +195,19 @@ Figures CountFigures(const viewer::Document& doc) {
           ++f.chapter_markers[c.value];
           if (c.pos == start) ++f.chapter_targets;
           break;
-        case CodeKind::kTab: ++f.tabs; break;
-        default: break;
+        case CodeKind::kTab:
+          ++f.tabs;
+          break;
+        default:
+          break;
       }
     });
     bool shows = false;
     uint32_t count = 0;
     // The search's mode, TABs expanded: the screen's columns.
     viewer::DecodeLine(doc, start, viewer::kModeSearch, count, [&](uint8_t b) {
-      if (b != 0x20 && b != 0x00 && b != 0xFF && b != viewer::kTab && b != viewer::kCR) shows = true;
+      if (b != 0x20 && b != 0x00 && b != 0xFF && b != viewer::kTab && b != viewer::kCR)
+        shows = true;
     });
     if (!shows) ++f.empty_looking;
     if (count - 1 > f.widest || f.widest_line == 0) {
@@ -207,32 +222,36 @@ Figures CountFigures(const viewer::Document& doc) {
 std::string FormatInfo(const viewer::Document& doc, const std::string& what) {
   const viewer::DocumentHeader& h = doc.Header();
   std::string o = what + "\n";
-  auto line = [&](const std::string& label, const std::string& value) { o += label + ": " + value + "\n"; };
+  auto line = [&](const std::string& label, const std::string& value) {
+    o += label + ": " + value + "\n";
+  };
 
   line("title", "\"" + Glyphs(h.title.data(), h.title.size()) + "\"");
   line("status template", "\"" + Glyphs(h.status.data(), h.status.size()) + "\"");
-  const size_t name_length =
-      static_cast<size_t>(std::find(h.file_name.begin(), h.file_name.end(), 0) - h.file_name.begin());
+  const size_t name_length = static_cast<size_t>(
+      std::find(h.file_name.begin(), h.file_name.end(), 0) - h.file_name.begin());
   std::string name = "\"" + Glyphs(h.file_name.data(), name_length) + "\"";
-  if (name_length == h.file_name.size() && h.name_end != 0) name += " (not ended by a 0 byte at offset 96)";
+  if (name_length == h.file_name.size() && h.name_end != 0)
+    name += " (not ended by a 0 byte at offset 96)";
   line("file name", name);
   line("start attribute", Hex(h.start_attr, 2));
   line("bar attribute", Hex(h.bar_attr, 2));
   line("contents attribute", Hex(h.contents_attr, 2));
   line("selection attribute", Hex(h.selection_attr, 2));
   const uint32_t eoi = h.eoi_paragraphs * 16u + h.eoi_bytes;
-  line("end of image", Hex(h.eoi_paragraphs, 4) + " paragraphs, " + Hex(h.eoi_bytes, 4) + " bytes: " +
-                           std::to_string(eoi) +
-                           (eoi == doc.Bytes().size() ? ", the document's length"
-                                                      : ", not the document's length"));
+  line("end of image",
+       Hex(h.eoi_paragraphs, 4) + " paragraphs, " + Hex(h.eoi_bytes, 4) +
+           " bytes: " + std::to_string(eoi) +
+           (eoi == doc.Bytes().size() ? ", the document's length" : ", not the document's length"));
 
   const Figures f = CountFigures(doc);
   line("lines", std::to_string(f.lines));
   line("text bytes", std::to_string(f.text_bytes) + " (padding included)");
   line("document bytes", std::to_string(f.document_bytes));
   line("lines that show no character", std::to_string(f.empty_looking));
-  line("widest line", f.lines ? std::to_string(f.widest) + " columns (line " + std::to_string(f.widest_line) + ")"
-                              : "none");
+  line("widest line",
+       f.lines ? std::to_string(f.widest) + " columns (line " + std::to_string(f.widest_line) + ")"
+               : "none");
   line("runs", f.runs ? std::to_string(f.runs) + ", counts " + std::to_string(f.run_min) + " to " +
                             std::to_string(f.run_max)
                       : "none");
@@ -240,24 +259,26 @@ std::string FormatInfo(const viewer::Document& doc, const std::string& what) {
   line("repeated bytes", f.runs ? Tally(f.run_bytes, ByteShown) : "none");
   uint32_t escapes = 0;
   for (const auto& [v, n] : f.escapes) escapes += n;
-  line("attribute escapes",
-       escapes ? std::to_string(escapes) + ": " + Tally(f.escapes, [](uint8_t v) {
-         char buf[8];
-         std::snprintf(buf, sizeof buf, "\"~%02X\"", v);
-         return std::string(buf);
-       })
-               : "none");
+  line("attribute escapes", escapes ? std::to_string(escapes) + ": " +
+                                          Tally(f.escapes,
+                                                [](uint8_t v) {
+                                                  char buf[8];
+                                                  std::snprintf(buf, sizeof buf, "\"~%02X\"", v);
+                                                  return std::string(buf);
+                                                })
+                                    : "none");
   line("other \"~\"", f.broken_escapes ? std::to_string(f.broken_escapes) + ", followed by " +
                                              Tally(f.broken_failing, ByteShown)
                                        : "none");
-  line("contents markers", std::to_string(f.contents_markers) + " (" + std::to_string(f.contents_entries) +
+  line("contents markers", std::to_string(f.contents_markers) + " (" +
+                               std::to_string(f.contents_entries) +
                                " begin a line: contents entries)");
   uint32_t chapters = 0;
   for (const auto& [d, n] : f.chapter_markers) chapters += n;
   std::string chapter_list;
   for (const auto& [d, n] : f.chapter_markers) {
-    chapter_list += (chapter_list.empty() ? "" : ", ") + std::string("\"~#") + static_cast<char>(d) + "\" " +
-                    std::to_string(n);
+    chapter_list += (chapter_list.empty() ? "" : ", ") + std::string("\"~#") +
+                    static_cast<char>(d) + "\" " + std::to_string(n);
   }
   line("chapter markers", chapters ? std::to_string(chapters) + ": " + chapter_list + " (" +
                                          std::to_string(f.chapter_targets) + " begin a line)"
@@ -272,11 +293,13 @@ std::string FormatInfo(const viewer::Document& doc, const std::string& what) {
                            std::to_string(r.first_line[i])
                      : "holds");
   }
-  line("structure", s.ok ? "ok: every line ends inside the text, and 25 padding lines follow" : s.problem);
+  line("structure",
+       s.ok ? "ok: every line ends inside the text, and 25 padding lines follow" : s.problem);
   if (s.ok) {
-    line("padding", s.padding_exact ? "25 empty lines end the document"
-                                    : std::to_string(s.bytes_after) +
-                                          " bytes follow the last counted line, not just 25 CR bytes");
+    line("padding", s.padding_exact
+                        ? "25 empty lines end the document"
+                        : std::to_string(s.bytes_after) +
+                              " bytes follow the last counted line, not just 25 CR bytes");
   }
   return o;
 }
@@ -284,10 +307,12 @@ std::string FormatInfo(const viewer::Document& doc, const std::string& what) {
 std::vector<uint8_t> PlainText(const viewer::Document& doc, uint8_t mode) {
   std::vector<uint8_t> out;
   out.reserve(doc.TextSize() + doc.LineCount());
-  viewer::DecodeDocument(doc, mode, [&](uint8_t b) { out.push_back(b); }, [&] {
-    out.push_back(viewer::kLF);
-    return true;
-  });
+  viewer::DecodeDocument(
+      doc, mode, [&](uint8_t b) { out.push_back(b); },
+      [&] {
+        out.push_back(viewer::kLF);
+        return true;
+      });
   return out;
 }
 

@@ -18,11 +18,11 @@ namespace mkdoc {
 // least 25 more lines follow the N-th.
 struct Structure {
   bool ok = false;
-  std::string problem;          // what is wrong, when not ok
-  uint32_t lines_found = 0;     // counted lines that end inside the text
-  uint32_t padding_lines = 0;   // lines found after the N-th, up to 25
-  uint32_t bytes_after = 0;     // text bytes after the N-th line
-  bool padding_exact = false;   // they are exactly 25 CR bytes
+  std::string problem;         // what is wrong, when not ok
+  uint32_t lines_found = 0;    // counted lines that end inside the text
+  uint32_t padding_lines = 0;  // lines found after the N-th, up to 25
+  uint32_t bytes_after = 0;    // text bytes after the N-th line
+  bool padding_exact = false;  // they are exactly 25 CR bytes
 };
 Structure CheckStructure(const viewer::Document& doc);
 
@@ -34,8 +34,8 @@ Structure CheckStructure(const viewer::Document& doc);
 //      attribute escape, nor a "~" and one hex digit: the byte that fails
 //      such an escape is never 0xFF.
 struct Rules {
-  std::array<uint32_t, 3> breaks{};       // how often each rule is broken
-  std::array<uint32_t, 3> first_line{};   // the first line (from 1) that breaks it
+  std::array<uint32_t, 3> breaks{};      // how often each rule is broken
+  std::array<uint32_t, 3> first_line{};  // the first line (from 1) that breaks it
   bool Hold() const { return breaks[0] == 0 && breaks[1] == 0 && breaks[2] == 0; }
 };
 Rules CheckRules(const viewer::Document& doc);
@@ -47,14 +47,15 @@ std::vector<std::string> AttachProblems(const viewer::Document& doc);
 // The figures of the N lines.
 struct Figures {
   uint32_t lines = 0;
-  uint32_t text_bytes = 0;      // padding included
+  uint32_t text_bytes = 0;  // padding included
   uint32_t document_bytes = 0;
-  uint32_t empty_looking = 0;   // lines that show no character: only blanks (0x20, 0x00, 0xFF, a TAB)
-  uint32_t widest = 0;          // columns of the widest line, tabs expanded
-  uint32_t widest_line = 0;     // its number, from 1 (0 without lines)
+  uint32_t empty_looking =
+      0;                     // lines that show no character: only blanks (0x20, 0x00, 0xFF, a TAB)
+  uint32_t widest = 0;       // columns of the widest line, tabs expanded
+  uint32_t widest_line = 0;  // its number, from 1 (0 without lines)
   uint32_t runs = 0;
   uint32_t run_min = 0, run_max = 0;
-  uint32_t runs_count_13 = 0;   // runs whose count byte is 13 (the CR byte)
+  uint32_t runs_count_13 = 0;                   // runs whose count byte is 13 (the CR byte)
   std::map<uint8_t, uint32_t> run_bytes;        // repeated byte -> runs
   std::map<uint8_t, uint32_t> escapes;          // attribute value -> escapes
   uint32_t broken_escapes = 0;                  // other "~"

@@ -1,13 +1,14 @@
 #include "tools/mkdoc/files.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 #include "tools/mkdoc/error.h"
 
@@ -44,7 +45,9 @@ int WriteAll(int fd, std::span<const uint8_t> bytes) {
 // /dev/stdout leads) name open files, not paths a rename could replace.
 bool InKernelFileSystem(const std::string& path) {
   const size_t slash = path.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const std::string dir = slash == std::string::npos ? "."
+                          : slash == 0               ? "/"
+                                                     : path.substr(0, slash);
   struct statfs fs {};
   return ::statfs(dir.c_str(), &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC;
 }
@@ -115,7 +118,8 @@ OutputFile::OutputFile(const std::string& path, mode_t mode) : path_(path), mode
   if (S_ISSOCK(st.st_mode)) throw Error("cannot write " + path_ + ": it is a socket");
   // In place; an open file reached through /proc is written from its start
   // as a shell's ">" would.
-  fd_ = ::open(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | (S_ISREG(st.st_mode) ? O_TRUNC : 0));
+  fd_ = ::open(target_.c_str(),
+               O_WRONLY | O_NOCTTY | O_CLOEXEC | (S_ISREG(st.st_mode) ? O_TRUNC : 0));
   if (fd_ < 0) throw Error(Reason("write", path_, errno));
 }
 

@@ -15,10 +15,11 @@
 // - a directory or a socket: refused.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <span>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 namespace mkdoc {
@@ -61,7 +62,7 @@ class OutputFile {
   std::string path_;    // as the user gave it, for messages
   std::string target_;  // the file replaced: path_ with its links followed
   mode_t mode_;
-  int fd_ = -1;         // the target opened in place, or -1
+  int fd_ = -1;  // the target opened in place, or -1
 };
 
 // OutputFile(path, mode).Write(bytes).

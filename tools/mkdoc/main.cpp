@@ -1,8 +1,9 @@
 // mkdoc: makes the viewer's documents and self-displaying programs, and
 // reads them back. See cli.h for the command line.
+#include <unistd.h>
+
 #include <iostream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "tools/mkdoc/cli.h"

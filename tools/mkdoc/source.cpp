@@ -70,11 +70,12 @@ struct Reader {
         ++i;
         continue;
       }
-      const pc::Utf8Char u =
-          pc::DecodeUtf8(std::string_view(reinterpret_cast<const char*>(b.data()) + i, b.size() - i));
+      const pc::Utf8Char u = pc::DecodeUtf8(
+          std::string_view(reinterpret_cast<const char*>(b.data()) + i, b.size() - i));
       std::string fault;
       switch (u.status) {
-        case pc::Utf8Status::kOk: break;
+        case pc::Utf8Status::kOk:
+          break;
         case pc::Utf8Status::kStrayContinuation:
           fault = "invalid UTF-8: continuation byte " + ByteName(c) + " without a lead byte";
           break;
@@ -83,11 +84,18 @@ struct Reader {
           break;
         case pc::Utf8Status::kIncomplete:
         case pc::Utf8Status::kCutShort:
-          fault = "invalid UTF-8: the sequence that begins with byte " + ByteName(c) + " is cut short";
+          fault =
+              "invalid UTF-8: the sequence that begins with byte " + ByteName(c) + " is cut short";
           break;
-        case pc::Utf8Status::kOverlong: fault = "invalid UTF-8: overlong encoding of " + CodePointName(u.cp); break;
-        case pc::Utf8Status::kSurrogate: fault = "invalid UTF-8: encodes the surrogate " + CodePointName(u.cp); break;
-        case pc::Utf8Status::kBeyondUnicode: fault = "invalid UTF-8: beyond U+10FFFF"; break;
+        case pc::Utf8Status::kOverlong:
+          fault = "invalid UTF-8: overlong encoding of " + CodePointName(u.cp);
+          break;
+        case pc::Utf8Status::kSurrogate:
+          fault = "invalid UTF-8: encodes the surrogate " + CodePointName(u.cp);
+          break;
+        case pc::Utf8Status::kBeyondUnicode:
+          fault = "invalid UTF-8: beyond U+10FFFF";
+          break;
       }
       if (!fault.empty()) {
         if (stand_ins == nullptr) Fail(line, column, fault);
@@ -119,15 +127,19 @@ struct Reader {
       if (cp == '\r') {
         Fail(line, column, "a carriage return (U+000D) inside a line; lines end with LF or CR LF");
       }
-      if (IsControl(cp)) Fail(line, column, "control character " + CodePointName(cp) + " in a line");
+      if (IsControl(cp))
+        Fail(line, column, "control character " + CodePointName(cp) + " in a line");
       const std::optional<uint8_t> b = pc::UnicodeToCp437(cp);
       if (!b) Fail(line, column, CharName(cp) + " has no code page 437 byte");
       if (*b == viewer::kCR) {
-        Fail(line, column, CharName(cp) + " is code page 437 byte 0x0D, the line end; it cannot stand in a line");
+        Fail(line, column,
+             CharName(cp) + " is code page 437 byte 0x0D, the line end; it cannot stand in a line");
       }
       if (*b == viewer::kTab) {
-        Fail(line, column, CharName(cp) +
-                               " is code page 437 byte 0x09, which the viewer shows as a tab; write a TAB for a tab");
+        Fail(line, column,
+             CharName(cp) +
+                 " is code page 437 byte 0x09, which the viewer shows as a tab; write a TAB for a "
+                 "tab");
       }
       out.push_back(*b);
     }
@@ -157,21 +169,24 @@ struct Reader {
   // A header text value in code page 437. The title and the status template
   // go out through the BIOS string output, which acts on bell, backspace, LF
   // and CR instead of showing them.
-  std::vector<uint8_t> HeaderText(std::span<const char32_t> chars, uint32_t line, uint32_t first_column,
-                                  std::string_view field, bool shown_by_bios) const {
+  std::vector<uint8_t> HeaderText(std::span<const char32_t> chars, uint32_t line,
+                                  uint32_t first_column, std::string_view field,
+                                  bool shown_by_bios) const {
     std::vector<uint8_t> out;
     for (size_t j = 0; j < chars.size(); ++j) {
       const char32_t cp = chars[j];
       const uint32_t column = first_column + static_cast<uint32_t>(j);
       if (IsControl(cp)) {
-        Fail(line, column, "control character " + CodePointName(cp) + " in the " + std::string(field));
+        Fail(line, column,
+             "control character " + CodePointName(cp) + " in the " + std::string(field));
       }
       const std::optional<uint8_t> b = pc::UnicodeToCp437(cp);
       if (!b) Fail(line, column, CharName(cp) + " has no code page 437 byte");
       if (shown_by_bios && (*b == 0x07 || *b == 0x08 || *b == 0x0A || *b == 0x0D)) {
-        Fail(line, column, CharName(cp) + " is code page 437 byte " + ByteName(*b) +
-                               ", which the BIOS output of the " + std::string(field) +
-                               " would act on instead of showing");
+        Fail(line, column,
+             CharName(cp) + " is code page 437 byte " + ByteName(*b) +
+                 ", which the BIOS output of the " + std::string(field) +
+                 " would act on instead of showing");
       }
       out.push_back(*b);
     }
@@ -180,7 +195,7 @@ struct Reader {
 };
 
 enum Key { kTitle, kStatus, kFile, kAttr, kBar, kContents, kSelection, kKeyCount };
-constexpr std::array<std::string_view, kKeyCount> kKeys = {"title", "status", "file",     "attr",
+constexpr std::array<std::string_view, kKeyCount> kKeys = {"title", "status",   "file",     "attr",
                                                            "bar",   "contents", "selection"};
 
 bool BeginsWithKey(std::span<const char32_t> line) {
@@ -211,12 +226,18 @@ std::optional<uint8_t> ParseAttribute(std::span<const char32_t> v) {
 
 std::string FileNameProblem(host::DosNameCheck check, const std::string& char_name) {
   switch (check.fault) {
-    case host::DosNameFault::kEmpty: return "file needs a name, a DOS 8.3 name such as HANDBUCH.TXT";
-    case host::DosNameFault::kCharacter: return char_name + " cannot stand in a DOS file name";
-    case host::DosNameFault::kFirstCharacter: return char_name + " cannot begin a DOS file name";
-    case host::DosNameFault::kBase: return "file is no DOS 8.3 name: 1 to 8 characters go before the dot";
-    case host::DosNameFault::kExtension: return "file is no DOS 8.3 name: one dot, then 1 to 3 characters";
-    case host::DosNameFault::kNone: break;
+    case host::DosNameFault::kEmpty:
+      return "file needs a name, a DOS 8.3 name such as HANDBUCH.TXT";
+    case host::DosNameFault::kCharacter:
+      return char_name + " cannot stand in a DOS file name";
+    case host::DosNameFault::kFirstCharacter:
+      return char_name + " cannot begin a DOS file name";
+    case host::DosNameFault::kBase:
+      return "file is no DOS 8.3 name: 1 to 8 characters go before the dot";
+    case host::DosNameFault::kExtension:
+      return "file is no DOS 8.3 name: one dot, then 1 to 3 characters";
+    case host::DosNameFault::kNone:
+      break;
   }
   return "";
 }
@@ -236,13 +257,15 @@ DocumentSettings DocumentSettings::Defaults() {
   return s;
 }
 
-Source ParseSource(std::span<const uint8_t> text, const std::string& file, const SourceOptions& options) {
+Source ParseSource(std::span<const uint8_t> text, const std::string& file,
+                   const SourceOptions& options) {
   Source source;
   const Reader r{file, options.stand_ins ? &source.stand_ins : nullptr};
   source.file = file;
   source.settings = DocumentSettings::Defaults();
 
-  if (text.size() >= 3 && text[0] == 0xEF && text[1] == 0xBB && text[2] == 0xBF) text = text.subspan(3);
+  if (text.size() >= 3 && text[0] == 0xEF && text[1] == 0xBB && text[2] == 0xBF)
+    text = text.subspan(3);
 
   // The lines: split at LF; a CR right before the LF belongs to the line end.
   // Each line is decoded when its turn comes, so the first fault in the
@@ -267,98 +290,111 @@ Source ParseSource(std::span<const uint8_t> text, const std::string& file, const
   size_t first_body = 0;
   // A shown text whose header does not read as one is text from its first line.
   const auto header = [&] {
-  if (!raw.empty() && BeginsWithKey(r.Decode(raw[0].bytes, raw[0].number))) {
-    std::array<uint32_t, kKeyCount> seen{};  // line of each key given, 0 if none
-    bool closed = false;
-    size_t i = 0;
-    for (; i < raw.size(); ++i) {
-      const uint32_t line = raw[i].number;
-      const std::vector<char32_t> chars = r.Decode(raw[i].bytes, line);
-      if (std::all_of(chars.begin(), chars.end(), IsBlank)) continue;
-      if (chars.size() == 3 && chars[0] == '-' && chars[1] == '-' && chars[2] == '-') {
-        closed = true;
-        break;
-      }
-      const auto colon = std::find(chars.begin(), chars.end(), U':');
-      if (colon == chars.end()) {
-        r.Fail(line, 1, "a header line is \"key: value\", and the header ends at a line \"---\"");
-      }
-      const std::string key = Utf8(std::span(chars.begin(), colon));
-      const auto known = std::find(kKeys.begin(), kKeys.end(), key);
-      if (known == kKeys.end()) {
-        r.Fail(line, 1,
-               "unknown header key \"" + key +
-                   "\" (the keys are title, status, file, attr, bar, contents, selection)");
-      }
-      const size_t k = static_cast<size_t>(known - kKeys.begin());
-      if (seen[k]) {
-        r.Fail(line, 1, "duplicate header key \"" + key + "\" (first given on line " + std::to_string(seen[k]) + ")");
-      }
-      seen[k] = line;
+    if (!raw.empty() && BeginsWithKey(r.Decode(raw[0].bytes, raw[0].number))) {
+      std::array<uint32_t, kKeyCount> seen{};  // line of each key given, 0 if none
+      bool closed = false;
+      size_t i = 0;
+      for (; i < raw.size(); ++i) {
+        const uint32_t line = raw[i].number;
+        const std::vector<char32_t> chars = r.Decode(raw[i].bytes, line);
+        if (std::all_of(chars.begin(), chars.end(), IsBlank)) continue;
+        if (chars.size() == 3 && chars[0] == '-' && chars[1] == '-' && chars[2] == '-') {
+          closed = true;
+          break;
+        }
+        const auto colon = std::find(chars.begin(), chars.end(), U':');
+        if (colon == chars.end()) {
+          r.Fail(line, 1, "a header line is \"key: value\", and the header ends at a line \"---\"");
+        }
+        const std::string key = Utf8(std::span(chars.begin(), colon));
+        const auto known = std::find(kKeys.begin(), kKeys.end(), key);
+        if (known == kKeys.end()) {
+          r.Fail(line, 1,
+                 "unknown header key \"" + key +
+                     "\" (the keys are title, status, file, attr, bar, contents, selection)");
+        }
+        const size_t k = static_cast<size_t>(known - kKeys.begin());
+        if (seen[k]) {
+          r.Fail(line, 1,
+                 "duplicate header key \"" + key + "\" (first given on line " +
+                     std::to_string(seen[k]) + ")");
+        }
+        seen[k] = line;
 
-      size_t v = static_cast<size_t>(colon - chars.begin()) + 1;
-      size_t end = chars.size();
-      while (v < end && IsBlank(chars[v])) ++v;
-      while (end > v && IsBlank(chars[end - 1])) --end;
-      if (end - v >= 2 && chars[v] == '"' && chars[end - 1] == '"') ++v, --end;
-      const std::span<const char32_t> value(chars.data() + v, end - v);
-      const uint32_t column = static_cast<uint32_t>(v + 1);
-      auto& s = source.settings;
-      auto too_long = [&](size_t length, size_t limit) {
-        r.Fail(line, column,
-               key + " is " + std::to_string(length) + " characters long; at most " + std::to_string(limit) +
-                   " fit");
-      };
-      auto attribute = [&] {
-        const std::optional<uint8_t> a = ParseAttribute(value);
-        if (!a) {
+        size_t v = static_cast<size_t>(colon - chars.begin()) + 1;
+        size_t end = chars.size();
+        while (v < end && IsBlank(chars[v])) ++v;
+        while (end > v && IsBlank(chars[end - 1])) --end;
+        if (end - v >= 2 && chars[v] == '"' && chars[end - 1] == '"') ++v, --end;
+        const std::span<const char32_t> value(chars.data() + v, end - v);
+        const uint32_t column = static_cast<uint32_t>(v + 1);
+        auto& s = source.settings;
+        auto too_long = [&](size_t length, size_t limit) {
           r.Fail(line, column,
-                 key + " must be two hex digits, optionally after 0x (such as 70 or 0x1F), not \"" + Utf8(value) +
-                     "\"");
-        }
-        return *a;
-      };
-
-      switch (k) {
-        case kTitle: {
-          const auto bytes = r.HeaderText(value, line, column, "title", true);
-          if (bytes.size() > s.title.size()) too_long(bytes.size(), s.title.size());
-          s.title.fill(' ');
-          std::copy(bytes.begin(), bytes.end(), s.title.begin() + (s.title.size() - bytes.size()) / 2);
-          break;
-        }
-        case kStatus: {
-          const auto bytes = r.HeaderText(value, line, column, "status template", true);
-          if (bytes.size() > s.status.size()) too_long(bytes.size(), s.status.size());
-          s.status.fill(' ');
-          std::copy(bytes.begin(), bytes.end(), s.status.begin());
-          break;
-        }
-        case kFile: {
-          const auto bytes = r.HeaderText(value, line, column, "file name", false);
-          if (bytes.size() > s.file_name.size()) too_long(bytes.size(), s.file_name.size());
-          const std::string_view name(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-          const host::DosNameCheck check = host::CheckDosFileName(name);
-          if (check.fault != host::DosNameFault::kNone) {
-            const bool at_char = check.fault == host::DosNameFault::kCharacter ||
-                                 check.fault == host::DosNameFault::kFirstCharacter;
-            r.Fail(line, column + (at_char ? static_cast<uint32_t>(check.at) : 0),
-                   FileNameProblem(check, at_char ? CharName(value[check.at]) : std::string()));
+                 key + " is " + std::to_string(length) + " characters long; at most " +
+                     std::to_string(limit) + " fit");
+        };
+        auto attribute = [&] {
+          const std::optional<uint8_t> a = ParseAttribute(value);
+          if (!a) {
+            r.Fail(line, column,
+                   key +
+                       " must be two hex digits, optionally after 0x (such as 70 or 0x1F), not \"" +
+                       Utf8(value) + "\"");
           }
-          s.file_name.fill(0);
-          std::copy(bytes.begin(), bytes.end(), s.file_name.begin());
-          break;
+          return *a;
+        };
+
+        switch (k) {
+          case kTitle: {
+            const auto bytes = r.HeaderText(value, line, column, "title", true);
+            if (bytes.size() > s.title.size()) too_long(bytes.size(), s.title.size());
+            s.title.fill(' ');
+            std::copy(bytes.begin(), bytes.end(),
+                      s.title.begin() + (s.title.size() - bytes.size()) / 2);
+            break;
+          }
+          case kStatus: {
+            const auto bytes = r.HeaderText(value, line, column, "status template", true);
+            if (bytes.size() > s.status.size()) too_long(bytes.size(), s.status.size());
+            s.status.fill(' ');
+            std::copy(bytes.begin(), bytes.end(), s.status.begin());
+            break;
+          }
+          case kFile: {
+            const auto bytes = r.HeaderText(value, line, column, "file name", false);
+            if (bytes.size() > s.file_name.size()) too_long(bytes.size(), s.file_name.size());
+            const std::string_view name(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+            const host::DosNameCheck check = host::CheckDosFileName(name);
+            if (check.fault != host::DosNameFault::kNone) {
+              const bool at_char = check.fault == host::DosNameFault::kCharacter ||
+                                   check.fault == host::DosNameFault::kFirstCharacter;
+              r.Fail(line, column + (at_char ? static_cast<uint32_t>(check.at) : 0),
+                     FileNameProblem(check, at_char ? CharName(value[check.at]) : std::string()));
+            }
+            s.file_name.fill(0);
+            std::copy(bytes.begin(), bytes.end(), s.file_name.begin());
+            break;
+          }
+          case kAttr:
+            s.start_attr = attribute();
+            break;
+          case kBar:
+            s.bar_attr = attribute();
+            break;
+          case kContents:
+            s.contents_attr = attribute();
+            break;
+          case kSelection:
+            s.selection_attr = attribute();
+            break;
         }
-        case kAttr: s.start_attr = attribute(); break;
-        case kBar: s.bar_attr = attribute(); break;
-        case kContents: s.contents_attr = attribute(); break;
-        case kSelection: s.selection_attr = attribute(); break;
       }
+      if (!closed)
+        r.Fail(raw[0].number, 1, "the header that begins here has no closing line \"---\"");
+      first_body = i + 1;
+      source.has_header = true;
     }
-    if (!closed) r.Fail(raw[0].number, 1, "the header that begins here has no closing line \"---\"");
-    first_body = i + 1;
-    source.has_header = true;
-  }
   };
   if (!options.stand_ins) {
     header();
@@ -380,7 +416,8 @@ Source ParseSource(std::span<const uint8_t> text, const std::string& file, const
       }
       r.Fail(raw[i].number, 1, "more than 65535 lines; the line count holds at most 65535");
     }
-    source.lines.push_back({raw[i].number, r.LineBytes(r.Decode(raw[i].bytes, raw[i].number), raw[i].number)});
+    source.lines.push_back(
+        {raw[i].number, r.LineBytes(r.Decode(raw[i].bytes, raw[i].number), raw[i].number)});
   }
   return source;
 }

@@ -97,7 +97,8 @@ struct SourceOptions {
 };
 
 // Reads a source. Throws SourceError naming file:line:column.
-Source ParseSource(std::span<const uint8_t> text, const std::string& file, const SourceOptions& options = {});
+Source ParseSource(std::span<const uint8_t> text, const std::string& file,
+                   const SourceOptions& options = {});
 
 // "U+00E9": the notation messages use for a code point.
 std::string CodePointName(char32_t cp);

@@ -19,7 +19,9 @@ bool DosNameCharacter(char c) {
 std::string DosPart(std::string_view part, size_t length) {
   std::string out;
   for (const char c : part.substr(0, length)) {
-    out += !DosNameCharacter(c) ? '_' : (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    out += !DosNameCharacter(c)     ? '_'
+           : (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A')
+                                    : c;
   }
   return out;
 }
@@ -40,7 +42,8 @@ void PutField(std::array<uint8_t, N>& field, const std::string& text, bool centr
 }  // namespace
 
 bool IsEncodedDocument(std::span<const uint8_t> bytes) {
-  return bytes.size() >= viewer::kTextOffset && bytes[viewer::kOffNameEnd] == 0 && viewer::HoldsItsLines(bytes);
+  return bytes.size() >= viewer::kTextOffset && bytes[viewer::kOffNameEnd] == 0 &&
+         viewer::HoldsItsLines(bytes);
 }
 
 std::string DosFormOfName(const std::string& name) {
@@ -59,7 +62,8 @@ ShownDocument OpenShownDocument(std::span<const uint8_t> bytes, const std::strin
     throw Error(name + ": the attached document is damaged");
   }
   if (attachment.kind == viewer::Attachment::Kind::kWhole) {
-    if (!viewer::HoldsItsLines(attachment.document)) throw Error(name + ": the attached document is damaged");
+    if (!viewer::HoldsItsLines(attachment.document))
+      throw Error(name + ": the attached document is damaged");
     shown.kind = ShownDocument::Kind::kProgram;
     shown.bytes.assign(attachment.document.begin(), attachment.document.end());
     return shown;
@@ -70,7 +74,9 @@ ShownDocument OpenShownDocument(std::span<const uint8_t> bytes, const std::strin
     return shown;
   }
   if (std::find(bytes.begin(), bytes.end(), 0) != bytes.end()) {
-    throw Error(name + " is no document, no program with a document attached, and no text (it holds NUL bytes)");
+    throw Error(
+        name +
+        " is no document, no program with a document attached, and no text (it holds NUL bytes)");
   }
   SourceOptions options;
   options.stand_ins = true;

@@ -22,9 +22,9 @@ namespace mkdoc {
 struct ShownDocument {
   enum class Kind { kProgram, kDocument, kText };
   Kind kind = Kind::kText;
-  std::vector<uint8_t> bytes;    // the document
-  uint32_t stand_ins = 0;        // characters shown as kStandIn (a text)
-  uint32_t lines_left_out = 0;   // lines beyond the 65,535 a document holds (a text)
+  std::vector<uint8_t> bytes;   // the document
+  uint32_t stand_ins = 0;       // characters shown as kStandIn (a text)
+  uint32_t lines_left_out = 0;  // lines beyond the 65,535 a document holds (a text)
 };
 
 // What a text's header does not give: the write-out name (a DOS 8.3 name)

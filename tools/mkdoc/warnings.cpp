@@ -11,8 +11,8 @@
 namespace mkdoc {
 namespace {
 
-constexpr std::array<std::string_view, 7> kHeaderKeys = {"title", "status", "file", "attr",
-                                                          "bar",   "contents", "selection"};
+constexpr std::array<std::string_view, 7> kHeaderKeys = {"title", "status",   "file",     "attr",
+                                                         "bar",   "contents", "selection"};
 
 bool IsAsciiLetter(uint8_t b) { return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z'); }
 
@@ -21,8 +21,8 @@ bool IsAsciiLetter(uint8_t b) { return (b >= 'A' && b <= 'Z') || (b >= 'a' && b 
 std::string HeaderLikeKey(const std::vector<uint8_t>& line) {
   if (line.empty() || !IsAsciiLetter(line[0])) return "";
   size_t i = 0;
-  while (i < line.size() && (IsAsciiLetter(line[i]) || (line[i] >= '0' && line[i] <= '9') || line[i] == '-' ||
-                             line[i] == '_')) {
+  while (i < line.size() && (IsAsciiLetter(line[i]) || (line[i] >= '0' && line[i] <= '9') ||
+                             line[i] == '-' || line[i] == '_')) {
     ++i;
   }
   if (i == line.size() || line[i] != ':') return "";
@@ -39,18 +39,23 @@ std::vector<std::string> SourceWarnings(const Source& source, const viewer::Docu
 
   if (!source.has_header && !source.lines.empty()) {
     const std::string key = HeaderLikeKey(source.lines[0].bytes);
-    const auto dashes = std::find_if(source.lines.begin() + 1, source.lines.end(), [](const SourceLine& l) {
-      return l.bytes == std::vector<uint8_t>{'-', '-', '-'};
-    });
+    const auto dashes =
+        std::find_if(source.lines.begin() + 1, source.lines.end(), [](const SourceLine& l) {
+          return l.bytes == std::vector<uint8_t>{'-', '-', '-'};
+        });
     if (!key.empty() && dashes != source.lines.end()) {
-      const auto known = std::find_if(kHeaderKeys.begin(), kHeaderKeys.end(),
-                                      [&](std::string_view k) { return host::DosNameEqual(k, key); });
+      const auto known =
+          std::find_if(kHeaderKeys.begin(), kHeaderKeys.end(),
+                       [&](std::string_view k) { return host::DosNameEqual(k, key); });
       const bool miscased = known != kHeaderKeys.end();
-      warn(source.lines[0].number,
-           (miscased ? "header key \"" + key + "\" is not in lower case (\"" + std::string(*known) + "\")"
-                     : "\"" + key + "\" is no header key (title, status, file, attr, bar, contents, selection)") +
-               "; the lines up to \"---\" on line " + std::to_string(dashes->number) +
-               " are taken as text, not as a header");
+      warn(
+          source.lines[0].number,
+          (miscased
+               ? "header key \"" + key + "\" is not in lower case (\"" + std::string(*known) + "\")"
+               : "\"" + key +
+                     "\" is no header key (title, status, file, attr, bar, contents, selection)") +
+              "; the lines up to \"---\" on line " + std::to_string(dashes->number) +
+              " are taken as text, not as a header");
     }
   }
 
@@ -62,8 +67,9 @@ std::vector<std::string> SourceWarnings(const Source& source, const viewer::Docu
     p = viewer::DecodeLine(document, p, viewer::kModeSearch, count, [](uint8_t) {});
     const uint32_t columns = count - 1;  // less the CR
     if (columns > kViewerColumns) {
-      warn(source.lines[i].number, "the line is " + std::to_string(columns) + " columns wide; the viewer shows " +
-                                       std::to_string(kViewerColumns) + " at most, the rest is never seen");
+      warn(source.lines[i].number,
+           "the line is " + std::to_string(columns) + " columns wide; the viewer shows " +
+               std::to_string(kViewerColumns) + " at most, the rest is never seen");
     }
   }
   return warnings;

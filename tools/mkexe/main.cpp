@@ -89,17 +89,21 @@ int Usage() {
 
 int main(int argc, char** argv) {
   static const option kOptions[] = {
-      {"output", required_argument, nullptr, 'o'},   {"document", required_argument, nullptr, 'd'},
-      {"work", required_argument, nullptr, 'w'},     {"help", no_argument, nullptr, 'h'},
-      {"version", no_argument, nullptr, 'V'},        {nullptr, 0, nullptr, 0}};
+      {"output", required_argument, nullptr, 'o'}, {"document", required_argument, nullptr, 'd'},
+      {"work", required_argument, nullptr, 'w'},   {"help", no_argument, nullptr, 'h'},
+      {"version", no_argument, nullptr, 'V'},      {nullptr, 0, nullptr, 0}};
   std::string output, document;
   long work = 0;
   bool work_given = false;
   int c;
   while ((c = getopt_long(argc, argv, "o:", kOptions, nullptr)) != -1) {
     switch (c) {
-      case 'o': output = optarg; break;
-      case 'd': document = optarg; break;
+      case 'o':
+        output = optarg;
+        break;
+      case 'd':
+        document = optarg;
+        break;
       case 'w': {
         char* end = nullptr;
         errno = 0;
@@ -111,9 +115,14 @@ int main(int argc, char** argv) {
         work_given = true;
         break;
       }
-      case 'h': std::fputs(kUsage, stdout); return 0;
-      case 'V': std::puts("mkexe 1.0"); return 0;
-      default: return Usage();
+      case 'h':
+        std::fputs(kUsage, stdout);
+        return 0;
+      case 'V':
+        std::puts("mkexe 1.0");
+        return 0;
+      default:
+        return Usage();
     }
   }
   if (optind + 1 != argc || output.empty()) return Usage();
@@ -138,8 +147,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   try {
-    const mkexe::Layout exe =
-        mkexe::MakeExe(mkexe::ReadElf(elf), doc, static_cast<uint32_t>(work));
+    const mkexe::Layout exe = mkexe::MakeExe(mkexe::ReadElf(elf), doc, static_cast<uint32_t>(work));
     if (!WriteAll(output, exe.file, why)) {
       std::fprintf(stderr, "mkexe: %s: %s\n", output.c_str(), why.c_str());
       return 1;

@@ -6,7 +6,7 @@ namespace mkexe {
 
 namespace {
 
-constexpr uint32_t kSegment = 0x10000;   // the tiny model's one segment
+constexpr uint32_t kSegment = 0x10000;  // the tiny model's one segment
 constexpr uint32_t kParagraph = 16;
 constexpr uint32_t kPage = 512;
 constexpr uint16_t kHeaderParagraphs = 2;  // 28 header bytes, padded to 32
@@ -121,10 +121,20 @@ Layout MakeExe(const Program& program, std::span<const uint8_t> document, uint32
   h.overlay = 0;
 
   out.file.assign(kHeaderParagraphs * kParagraph, 0);
-  const uint16_t fields[] = {h.signature, h.last_page_bytes, h.pages,    h.relocations,
-                             h.header_paragraphs, h.min_alloc, h.max_alloc, h.ss,
-                             h.sp,        h.checksum,        h.ip,       h.cs,
-                             h.relocation_offset, h.overlay};
+  const uint16_t fields[] = {h.signature,
+                             h.last_page_bytes,
+                             h.pages,
+                             h.relocations,
+                             h.header_paragraphs,
+                             h.min_alloc,
+                             h.max_alloc,
+                             h.ss,
+                             h.sp,
+                             h.checksum,
+                             h.ip,
+                             h.cs,
+                             h.relocation_offset,
+                             h.overlay};
   for (size_t i = 0; i < std::size(fields); ++i) Put16(out.file, 2 * i, fields[i]);
   out.file.insert(out.file.end(), module.begin(), module.end());
   return out;
@@ -134,17 +144,22 @@ MzHeader ReadHeader(std::span<const uint8_t> exe) {
   if (exe.size() < 28 || Get(exe, 0, 2) != kMzSignature) throw Error("not a DOS EXE file");
   uint16_t f[14];
   for (size_t i = 0; i < 14; ++i) f[i] = static_cast<uint16_t>(Get(exe, 2 * i, 2));
-  return MzHeader{f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9], f[10], f[11], f[12], f[13]};
+  return MzHeader{f[0], f[1], f[2], f[3],  f[4],  f[5],  f[6],
+                  f[7], f[8], f[9], f[10], f[11], f[12], f[13]};
 }
 
 Program ReadExe(std::span<const uint8_t> exe) {
   const MzHeader h = ReadHeader(exe);
   if (h.relocations != 0 || h.cs != 0 || h.ss != 0) {
-    throw Error("not a program of one segment (it has relocations, or CS or SS is not its first segment)");
+    throw Error(
+        "not a program of one segment (it has relocations, or CS or SS is not its first segment)");
   }
-  const uint32_t file_size = h.pages == 0 ? 0 : (h.pages - 1u) * kPage + (h.last_page_bytes == 0 ? kPage : h.last_page_bytes);
+  const uint32_t file_size =
+      h.pages == 0 ? 0
+                   : (h.pages - 1u) * kPage + (h.last_page_bytes == 0 ? kPage : h.last_page_bytes);
   const uint32_t start = h.header_paragraphs * kParagraph;
-  if (file_size > exe.size() || file_size <= start) throw Error("the file is shorter than its EXE header says");
+  if (file_size > exe.size() || file_size <= start)
+    throw Error("the file is shorter than its EXE header says");
   Program p;
   p.extent = h.sp == 0 ? kSegment : h.sp;
   p.entry = h.ip;

@@ -35,18 +35,18 @@ struct Error : std::runtime_error {
 
 // The fields of the 28-byte MZ header, in file order.
 struct MzHeader {
-  uint16_t signature;       // "MZ"
-  uint16_t last_page_bytes; // bytes in the last 512-byte page (0: a full one)
-  uint16_t pages;           // 512-byte pages of the file, the last one counted whole
+  uint16_t signature;        // "MZ"
+  uint16_t last_page_bytes;  // bytes in the last 512-byte page (0: a full one)
+  uint16_t pages;            // 512-byte pages of the file, the last one counted whole
   uint16_t relocations;
   uint16_t header_paragraphs;
-  uint16_t min_alloc;       // paragraphs needed beyond the load module
-  uint16_t max_alloc;       // paragraphs wanted beyond the load module
-  uint16_t ss;              // relative to the load segment
+  uint16_t min_alloc;  // paragraphs needed beyond the load module
+  uint16_t max_alloc;  // paragraphs wanted beyond the load module
+  uint16_t ss;         // relative to the load segment
   uint16_t sp;
   uint16_t checksum;
   uint16_t ip;
-  uint16_t cs;              // relative to the load segment
+  uint16_t cs;  // relative to the load segment
   uint16_t relocation_offset;
   uint16_t overlay;
 };

@@ -13,8 +13,8 @@ int main() {
     const char* name;
     uint8_t size;
   };
-  const Feld felder[] = {{"ANREDE", 10}, {"NAME", 30},  {"VORNAME", 30}, {"STRASSE", 40},
-                         {"LAND", 3},    {"PLZ", 5},    {"ORT", 30},     {"TEL", 30},
+  const Feld felder[] = {{"ANREDE", 10}, {"NAME", 30},   {"VORNAME", 30}, {"STRASSE", 40},
+                         {"LAND", 3},    {"PLZ", 5},     {"ORT", 30},     {"TEL", 30},
                          {"FAX", 30},    {"MEMO1", 254}, {"MEMO2", 254}};
   db->Felder = 0;
   for (const Feld& f : felder) {

@@ -13,10 +13,10 @@ int main() {
     uint8_t size, nk;
   };
   const Feld felder[] = {
-      {"NUMMER", 'N', 6, 0},   // a number of 6 digits
-      {"NAME", 'C', 30, 0},    // 30 characters
-      {"SEIT", 'D', 0, 0},     // a date: DbCreate makes the size 8
-      {"AKTIV", 'L', 0, 0},    // a logical: size 1
+      {"NUMMER", 'N', 6, 0},  // a number of 6 digits
+      {"NAME", 'C', 30, 0},   // 30 characters
+      {"SEIT", 'D', 0, 0},    // a date: DbCreate makes the size 8
+      {"AKTIV", 'L', 0, 0},   // a logical: size 1
   };
   db->Felder = 0;
   for (const Feld& f : felder) {

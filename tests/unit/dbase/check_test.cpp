@@ -1,10 +1,10 @@
 #include "dbase/check.h"
 
+#include <gtest/gtest.h>
+
 #include <array>
 #include <cstring>
 #include <string>
-
-#include <gtest/gtest.h>
 
 namespace {
 

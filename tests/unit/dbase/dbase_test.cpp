@@ -1,12 +1,12 @@
 #include "dbase/dbase.h"
 
+#include <gtest/gtest.h>
+
 #include <cstddef>
 #include <cstring>
 #include <map>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "tests/support/test_support.h"
 
@@ -26,7 +26,8 @@ struct FeldAngabe {
 };
 
 // The bytes the file should hold, built field by field.
-Bytes Kopf(uint8_t year, uint8_t month, uint8_t day, uint16_t header_length, uint16_t record_length) {
+Bytes Kopf(uint8_t year, uint8_t month, uint8_t day, uint16_t header_length,
+           uint16_t record_length) {
   Bytes b(32, 0);
   b[0] = 3;
   b[1] = year;
@@ -125,10 +126,10 @@ TEST_F(DbaseTest, SizeAndDecimalRules) {
     uint8_t nk_byte;  // descriptor byte 17
   };
   const std::vector<Case> cases = {
-      {{"DATUM", 'D', 10, 0}, 8, 0},  {{"FLAG", 'L', 5, 0}, 1, 0},
+      {{"DATUM", 'D', 10, 0}, 8, 0},    {{"FLAG", 'L', 5, 0}, 1, 0},
       {{"KLEIN_D", 'd', 10, 0}, 10, 0}, {{"KLEIN_L", 'l', 5, 0}, 5, 0},
-      {{"BETRAG", 'N', 8, 2}, 8, 2},  {{"TEXT", 'C', 20, 2}, 20, 0},
-      {{"DATUM2", 'D', 3, 4}, 8, 0},  {{"KLEIN_N", 'n', 6, 2}, 6, 0},
+      {{"BETRAG", 'N', 8, 2}, 8, 2},    {{"TEXT", 'C', 20, 2}, 20, 0},
+      {{"DATUM2", 'D', 3, 4}, 8, 0},    {{"KLEIN_N", 'n', 6, 2}, 6, 0},
   };
   std::vector<FeldAngabe> angaben;
   for (const Case& c : cases) angaben.push_back(c.in);
@@ -366,8 +367,8 @@ TEST_F(DbaseTest, FailedCreationWritesAndAllocatesNothing) {
     int16_t result;
   };
   const Case cases[] = {
-      {"NURLESEN.DBF", 0, 5}, {"ORDNER.DBF", 0, 5},   {"FEHLT\\X.DBF", 0, 3},
-      {"NEU.DBF", 150, 150},  {"NEU.DBF", 152, 152},  {"NEU.DBF", 4, 4},
+      {"NURLESEN.DBF", 0, 5}, {"ORDNER.DBF", 0, 5},  {"FEHLT\\X.DBF", 0, 3},
+      {"NEU.DBF", 150, 150},  {"NEU.DBF", 152, 152}, {"NEU.DBF", 4, 4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

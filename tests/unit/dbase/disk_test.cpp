@@ -1,8 +1,8 @@
 #include "dbase/disk.h"
 
-#include <string>
-
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "tests/support/test_support.h"
 
@@ -27,20 +27,20 @@ TEST_F(FileExistTest, Cases) {
   };
   const Case cases[] = {
       {"ADRESSE.DBF", true},
-      {"adresse.dbf", true},     // any case
+      {"adresse.dbf", true},  // any case
       {"KUNDEN.DBF", true},
-      {"NURLESEN.DBF", true},    // read-only
-      {".VERSTECKT", true},      // hidden
-      {"ORDNER.DBF", false},     // a directory is no file
+      {"NURLESEN.DBF", true},  // read-only
+      {".VERSTECKT", true},    // hidden
+      {"ORDNER.DBF", false},   // a directory is no file
       {"FEHLT.DBF", false},
-      {"*.DBF", false},          // wildcards never count, though files match
+      {"*.DBF", false},  // wildcards never count, though files match
       {"ADRESSE.DB?", false},
       {"?DRESSE.DBF", false},
       {"SUB\\INNEN.DBF", true},
       {"sub/innen.dbf", true},
       {"FEHLT\\INNEN.DBF", false},
       {long_name, true},
-      {long_name + "XYZ", true}, // only the first 79 characters count
+      {long_name + "XYZ", true},  // only the first 79 characters count
       {"", false},
   };
   for (const Case& c : cases) EXPECT_EQ(disk::FileExist(c.name), c.exists) << '"' << c.name << '"';

@@ -1,12 +1,11 @@
 #include "platform/host/dos_files.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "tests/support/test_support.h"
 
@@ -71,9 +70,10 @@ TEST_F(DosFilesTest, RefusesReadOnlyFilesDirectoriesAndLinksLeavingThemAlone) {
 TEST_F(DosFilesTest, RefusesNamesThatReachAnotherPlace) {
   test::MakeDir("sub");
   host::DosFiles files;
-  for (const char* name : {"", ".", "..", "../x.txt", "..\\x.txt", "sub/x.txt", "sub\\x.txt",
-                           "C:x.txt", "/tmp/x.txt", "CON", "con.txt", "Prn", "AUX.DAT", "NUL",
-                           "com1", "COM9.TXT", "lpt1.doc", "LPT9", "CLOCK$", "*.txt"}) {
+  for (const char* name :
+       {"",        ".",          "..",       "../x.txt", "..\\x.txt", "sub/x.txt", "sub\\x.txt",
+        "C:x.txt", "/tmp/x.txt", "CON",      "con.txt",  "Prn",       "AUX.DAT",   "NUL",
+        "com1",    "COM9.TXT",   "lpt1.doc", "LPT9",     "CLOCK$",    "*.txt"}) {
     EXPECT_EQ(files.Create(name, 0).error, pc::kDosAccessDenied) << '"' << name << '"';
   }
   EXPECT_EQ(ListDir(), std::vector<std::string>{"sub"});
@@ -165,7 +165,8 @@ TEST_F(DosFilesTest, AFailedWriteOutKeepsTheOldFileAndLeavesNothingElse) {
       {"the first write fails", [](host::Faults& f) { f.write[1] = 5; }, false},
       {"a middle write fails on a device error", [](host::Faults& f) { f.write[3] = 152; }, false},
       {"the last write fails", [](host::Faults& f) { f.write[5] = 5; }, false},
-      {"the first write stops short: the disk is full", [](host::Faults& f) { f.short_write[1] = 0; }, false},
+      {"the first write stops short: the disk is full",
+       [](host::Faults& f) { f.short_write[1] = 0; }, false},
       {"a middle write stops short", [](host::Faults& f) { f.short_write[3] = 4; }, false},
       {"the last write stops short", [](host::Faults& f) { f.short_write[5] = 11; }, false},
       {"the close fails", [](host::Faults& f) { f.close[1] = 5; }, false},

@@ -1,8 +1,8 @@
 #include "platform/host/dos_names.h"
 
-#include <cerrno>
-
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 #include "platform/host/dos_errors.h"
 #include "tests/support/test_support.h"
@@ -26,8 +26,8 @@ TEST(DosWildMatchTest, MatchesAsDosDoes) {
       {"*.*", "README", true},
       {"*.*", ".profile", true},
       {"*", "README", true},
-      {"*", "ADRESSE.DBF", false},           // "*" is the base only: no extension
-      {"A*E.DBF", "ANYTHING.DBF", true},     // behind "*" the part is not compared
+      {"*", "ADRESSE.DBF", false},        // "*" is the base only: no extension
+      {"A*E.DBF", "ANYTHING.DBF", true},  // behind "*" the part is not compared
       {"ADRESSE.DB?", "ADRESSE.DBF", true},
       {"ADRESSE.DB?", "ADRESSE.DB", true},   // "?" may match nothing at the end
       {"ADRESSE.D?F", "ADRESSE.DF", false},  // but not in the middle
@@ -54,7 +54,7 @@ TEST(DosNamesTest, NamesEqualButForAsciiCase) {
       {"", "", true},
       {"\x84", "\x8E", false},          // code page 437 a and A umlaut
       {"\xC3\xA4", "\xC3\x84", false},  // UTF-8 a and A umlaut
-      {"@[`{", "`{@[", false},           // the bytes next to the letters
+      {"@[`{", "`{@[", false},          // the bytes next to the letters
       {"@", "`", false},
   };
   for (const Case& c : cases) {
@@ -91,7 +91,7 @@ TEST(DosNamesTest, DeviceAndPlainNames) {
       {"lpt9", true, false},
       {"CLOCK$", true, false},
       {"clock$.x", true, false},
-      {"CON .TXT", true, false},   // blanks behind the base do not count
+      {"CON .TXT", true, false},  // blanks behind the base do not count
       {"COM0", false, true},
       {"COM10", false, true},
       {"CONSOLE.TXT", false, true},
@@ -123,27 +123,17 @@ TEST(DosNamesTest, OnlyEightDotThreeNamesAreDosFileNames) {
     F fault;
     size_t at;
   } cases[] = {
-      {"HANDBUCH.TXT", F::kNone, 0},
-      {"a.b", F::kNone, 0},
-      {"README", F::kNone, 0},
-      {"PROGRA~1.EXE", F::kNone, 0},
+      {"HANDBUCH.TXT", F::kNone, 0},     {"a.b", F::kNone, 0},
+      {"README", F::kNone, 0},           {"PROGRA~1.EXE", F::kNone, 0},
       {"!#$%&'()-", F::kBase, 0},  // nine characters
-      {"@^_`{}~.1", F::kNone, 0},
-      {"", F::kEmpty, 0},
-      {".bashrc", F::kBase, 0},
-      {"~", F::kFirstCharacter, 0},
-      {"~X.TXT", F::kFirstCharacter, 0},
-      {"A B", F::kCharacter, 1},
-      {"A.TXTX", F::kExtension, 0},
-      {"A.", F::kExtension, 0},
-      {"A.B.C", F::kExtension, 0},
-      {"NEUNZEHN9.TXT", F::kBase, 0},
-      {"A\x7F", F::kCharacter, 1},
-      {"\x84RGER.TXT", F::kCharacter, 0},
-      {"TAB\t.TXT", F::kCharacter, 3},
-      {"A/B", F::kCharacter, 1},
-      {"A*.TXT", F::kCharacter, 1},
-      {"A+B", F::kCharacter, 1},
+      {"@^_`{}~.1", F::kNone, 0},        {"", F::kEmpty, 0},
+      {".bashrc", F::kBase, 0},          {"~", F::kFirstCharacter, 0},
+      {"~X.TXT", F::kFirstCharacter, 0}, {"A B", F::kCharacter, 1},
+      {"A.TXTX", F::kExtension, 0},      {"A.", F::kExtension, 0},
+      {"A.B.C", F::kExtension, 0},       {"NEUNZEHN9.TXT", F::kBase, 0},
+      {"A\x7F", F::kCharacter, 1},       {"\x84RGER.TXT", F::kCharacter, 0},
+      {"TAB\t.TXT", F::kCharacter, 3},   {"A/B", F::kCharacter, 1},
+      {"A*.TXT", F::kCharacter, 1},      {"A+B", F::kCharacter, 1},
   };
   for (const auto& c : cases) {
     const host::DosNameCheck check = host::CheckDosFileName(c.name);
@@ -161,12 +151,12 @@ TEST(DosErrorTest, ErrnoTable) {
     uint16_t code;
   };
   const Case cases[] = {
-      {ENOENT, 2},  {ENOTDIR, 3}, {ENAMETOOLONG, 3}, {EMFILE, 4}, {ENFILE, 4},
-      {EACCES, 5},  {EPERM, 5},   {EISDIR, 5},       {ELOOP, 5},  {ENOSPC, 5},
-      {EBADF, 6},   {ENOMEM, 8},  {EROFS, 150},      {EIO, 152},  {ENXIO, 152},
-      {EINVAL, 5},
+      {ENOENT, 2},  {ENOTDIR, 3}, {ENAMETOOLONG, 3}, {EMFILE, 4}, {ENFILE, 4}, {EACCES, 5},
+      {EPERM, 5},   {EISDIR, 5},  {ELOOP, 5},        {ENOSPC, 5}, {EBADF, 6},  {ENOMEM, 8},
+      {EROFS, 150}, {EIO, 152},   {ENXIO, 152},      {EINVAL, 5},
   };
-  for (const Case& c : cases) EXPECT_EQ(host::DosErrorFromErrno(c.err), c.code) << "errno " << c.err;
+  for (const Case& c : cases)
+    EXPECT_EQ(host::DosErrorFromErrno(c.err), c.code) << "errno " << c.err;
 }
 
 TEST(DosErrorTest, DeviceCodesBecomeCriticalErrors) {
@@ -195,16 +185,16 @@ TEST_F(ResolveDosPathTest, ResolvesEachComponentWithoutRegardToCase) {
   const Case cases[] = {
       {"DATEN\\ALT\\KUNDEN.DBF", 0, "Daten/Alt/Kunden.dbf"},
       {"daten/alt/kunden.dbf", 0, "Daten/Alt/Kunden.dbf"},
-      {"C:DATEN\\NEU.DBF", 0, "Daten/NEU.DBF"},   // a new file keeps the name as given
+      {"C:DATEN\\NEU.DBF", 0, "Daten/NEU.DBF"},  // a new file keeps the name as given
       {"c:daten\\\\alt\\kunden.dbf", 0, "Daten/Alt/Kunden.dbf"},
       {"DATEN\\.\\ALT\\..\\ALT\\X", 0, "Daten/./Alt/../Alt/X"},
       {"PLAIN", 0, "plain"},
-      {"NEU\\X.DBF", 3, ""},        // no such directory
-      {"PLAIN\\X.DBF", 3, ""},      // a file where a directory should be
-      {"D:X.DBF", 3, ""},           // no drive D:
-      {"DATEN\\", 3, ""},           // nothing to name
+      {"NEU\\X.DBF", 3, ""},    // no such directory
+      {"PLAIN\\X.DBF", 3, ""},  // a file where a directory should be
+      {"D:X.DBF", 3, ""},       // no drive D:
+      {"DATEN\\", 3, ""},       // nothing to name
       {"", 3, ""},
-      {"D*\\X", 3, ""},             // no wildcard in a directory
+      {"D*\\X", 3, ""},  // no wildcard in a directory
   };
   for (const Case& c : cases) {
     host::HostPath p = host::ResolveDosPath(c.dos);

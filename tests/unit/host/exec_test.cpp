@@ -23,7 +23,8 @@ class ExecTest : public test::ScratchDir {};
 
 TEST_F(ExecTest, CommandFoundWithoutRegardToCase) {
   const char* files[] = {"zirkomat", "ZIRKOMAT", "Zirkomat"};
-  const char* typed[] = {"ZIRKOMAT", "zirkomat", "ZirKomat", "ZIRKOMAT.EXE", "zirkomat.com", "Zirkomat.Bat"};
+  const char* typed[] = {"ZIRKOMAT",     "zirkomat",     "ZirKomat",
+                         "ZIRKOMAT.EXE", "zirkomat.com", "Zirkomat.Bat"};
   for (const char* file : files) {
     Script(file, "exit 0");
     for (const char* name : typed) {
@@ -104,7 +105,8 @@ TEST_F(ExecTest, FailuresAreNotFound) {
   std::vector<uint8_t> tail = Tail("/C ZIRKOMAT");
   EXPECT_EQ(RunCommandInterpreter("C:\\COMMAND.COM", tail).error, pc::kDosFileNotFound);
   EXPECT_EQ(RunCommandInterpreter("C:\\OTHER.COM", tail).error, pc::kDosFileNotFound);
-  EXPECT_EQ(RunCommandInterpreter("C:\\COMMAND.COM", Tail("/K ZIRKOMAT")).error, pc::kDosFileNotFound);
+  EXPECT_EQ(RunCommandInterpreter("C:\\COMMAND.COM", Tail("/K ZIRKOMAT")).error,
+            pc::kDosFileNotFound);
   EXPECT_TRUE(RunCommandInterpreter("C:\\COMMAND.COM", Tail("/C")).ok());
 }
 
@@ -114,7 +116,8 @@ TEST_F(ExecTest, WaitIgnoresInterruptsAndTheChildGetsDefaultSignals) {
   // its own interrupt.
   Script("zirkomat", "kill -INT $PPID; kill -INT $$; echo survived > '" + Path("out") + "'");
   UsePath(dir_);
-  struct sigaction ignore {}, old {};
+  struct sigaction ignore {
+  }, old{};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   ::sigaction(SIGINT, &ignore, &old);
@@ -132,7 +135,7 @@ TEST(TailWords, SplitsAtBlanksWithinTheLength) {
   } cases[] = {
       {{11, '/', 'C', ' ', 'Z', 'I', 'R', 'K', 'O', 'M', 'A', 'T', '\r'}, {"/C", "ZIRKOMAT"}},
       {{5, ' ', 'a', '\t', 'b', ' ', '\r'}, {"a", "b"}},
-      {{3, 'a', 'b', 'c', 'd', 'e'}, {"abc"}},   // the length counts
+      {{3, 'a', 'b', 'c', 'd', 'e'}, {"abc"}},  // the length counts
       {{9, 'a', '\r', 'b'}, {"a"}},             // a CR ends early; no reading past the end
       {{0, '\r'}, {}},
       {{}, {}},

@@ -1,16 +1,15 @@
 #include "platform/host/printer.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "tests/support/scratch_dir.h"
 #include "platform/pc/cp437.h"
 #include "tests/support/escaped.h"
+#include "tests/support/scratch_dir.h"
 
 namespace host {
 namespace {
@@ -47,7 +46,8 @@ TEST_F(PrinterTest, JobGoesToLpAsUtf8AndEndsAtTheFormFeed) {
   EXPECT_TRUE(printer.JobOpen());
   ASSERT_TRUE(printer.Write(Bytes("\x0c")).ok());
   EXPECT_FALSE(printer.JobOpen());
-  EXPECT_EQ(Escaped(Read("job")), Escaped("A\xE2\x94\x80\xE2\x94\x82\xC3\xA4\xE2\x98\xBA\t~07\r\n\x0c"));
+  EXPECT_EQ(Escaped(Read("job")),
+            Escaped("A\xE2\x94\x80\xE2\x94\x82\xC3\xA4\xE2\x98\xBA\t~07\r\n\x0c"));
   EXPECT_EQ(Read("wrong"), "");
 }
 
@@ -139,7 +139,8 @@ TEST_F(PrinterTest, EveryWayASpoolerFailsAJobIsANotReadyPrinterInBoundedTime) {
       Printer printer(kTimeoutMs);
       const std::string line = std::string(98, 'x') + "\r\n";
       pc::DosResult r = pc::DosResult::Ok();
-      for (size_t sent = 0; sent < size && r.ok(); sent += line.size()) r = printer.Write(Bytes(line));
+      for (size_t sent = 0; sent < size && r.ok(); sent += line.size())
+        r = printer.Write(Bytes(line));
       if (r.ok()) r = printer.Write(Bytes("\x0c"));
       ExpectNotReady(r, what.c_str());
       EXPECT_FALSE(printer.JobOpen()) << what;
@@ -154,8 +155,10 @@ TEST_F(PrinterTest, EveryWayASpoolerFailsAJobIsANotReadyPrinterInBoundedTime) {
 TEST_F(PrinterTest, SlowSpoolerThatKeepsReadingIsNotCutOff) {
   constexpr int kTimeoutMs = 1000;
   // 16 KB at a time with a pause of 0.15 s: about 2 s for the job.
-  Script("lp", "total=0; while :; do n=$(head -c 16384 | wc -c); [ \"$n\" -eq 0 ] && break; "
-               "total=$((total + n)); sleep 0.15; done; echo $total > '" + Path("count") + "'");
+  Script("lp",
+         "total=0; while :; do n=$(head -c 16384 | wc -c); [ \"$n\" -eq 0 ] && break; "
+         "total=$((total + n)); sleep 0.15; done; echo $total > '" +
+             Path("count") + "'");
   UsePath(dir_);
   Printer printer(kTimeoutMs);
   const std::string line = std::string(1022, 'y') + "\r\n";

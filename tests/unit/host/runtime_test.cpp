@@ -1,11 +1,10 @@
 #include "platform/host/runtime.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <cstdio>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "tests/support/test_support.h"
 
@@ -112,13 +111,12 @@ TEST_F(RuntimeTest, RewriteRefusals) {
     int16_t code;
   };
   const Case cases[] = {
-      {"NURLESEN.DBF", 5},  // read-only, also for root
-      {"nurlesen.dbf", 5},
-      {"VERZ.DBF", 5},      // a directory in the way
-      {"LINK.DBF", 5},      // never written through a link
-      {"FEHLT\\X.DBF", 3},  // no such directory
-      {"DATEI\\X.DBF", 3},  // a file in the way of the path
-      {"Q:X.DBF", 3},       // no such drive
+      {"NURLESEN.DBF", 5},                   // read-only, also for root
+      {"nurlesen.dbf", 5}, {"VERZ.DBF", 5},  // a directory in the way
+      {"LINK.DBF", 5},                       // never written through a link
+      {"FEHLT\\X.DBF", 3},                   // no such directory
+      {"DATEI\\X.DBF", 3},                   // a file in the way of the path
+      {"Q:X.DBF", 3},                        // no such drive
   };
   for (const Case& c : cases) {
     rt::File f;
@@ -128,7 +126,8 @@ TEST_F(RuntimeTest, RewriteRefusals) {
     EXPECT_FALSE(rt::IsOpen(f)) << c.name;
   }
   EXPECT_EQ(ReadFile("NURLESEN.DBF"), (Bytes{1, 2, 3}));
-  EXPECT_EQ(test::ListDir(), (std::vector<std::string>{"DATEI", "LINK.DBF", "NURLESEN.DBF", "VERZ.DBF"}));
+  EXPECT_EQ(test::ListDir(),
+            (std::vector<std::string>{"DATEI", "LINK.DBF", "NURLESEN.DBF", "VERZ.DBF"}));
   EXPECT_TRUE(test::ListDir("VERZ.DBF").empty());
   EXPECT_EQ(rt::OpenFiles(), 0);
 }
@@ -197,14 +196,14 @@ TEST_F(FindFirstTest, MatchesNamesAndAttributes) {
   const Case cases[] = {
       {"ADRESSE.DBF", 0x27, 0, "ADRESSE.DBF"},
       {"adresse.dbf", 0x00, 0, "ADRESSE.DBF"},
-      {"*.DBF", 0x27, 0, "ADRESSE.DBF"},     // first in byte order; the directory is masked out
+      {"*.DBF", 0x27, 0, "ADRESSE.DBF"},  // first in byte order; the directory is masked out
       {"K*.DBF", 0x27, 0, "kunden.dbf"},
       {"?UNDEN.DBF", 0x27, 0, "kunden.dbf"},
       {"*", 0x27, 0, "LIESMICH"},
-      {"ORDNER.DBF", 0x27, 18, ""},          // directories need 0x10
+      {"ORDNER.DBF", 0x27, 18, ""},  // directories need 0x10
       {"ORDNER.DBF", 0x37, 0, "ORDNER.DBF"},
       {"O*.*", 0x10, 0, "ORDNER.DBF"},
-      {".VERSTECKT", 0x27, 0, ".versteckt"}, // a dot file is hidden
+      {".VERSTECKT", 0x27, 0, ".versteckt"},  // a dot file is hidden
       {".VERSTECKT", 0x21, 18, ""},
       {"NURLESEN.TXT", 0x00, 0, "NURLESEN.TXT"},  // read-only matches any mask
       {"FEHLT.DBF", 0x27, 18, ""},
@@ -212,7 +211,7 @@ TEST_F(FindFirstTest, MatchesNamesAndAttributes) {
       {"SUB\\INNEN.TXT", 0x27, 0, "Innen.txt"},
       {"sub/*.txt", 0x27, 0, "Innen.txt"},
       {"FEHLT\\*.*", 0x27, 3, ""},
-      {"ADRESSE.DBF", 0x08, 18, ""},         // no volume label
+      {"ADRESSE.DBF", 0x08, 18, ""},  // no volume label
   };
   for (const Case& c : cases) {
     rt::SearchRec rec;

@@ -20,7 +20,11 @@ TEST(SelfImage, IsThisProgramsExecutable) {
   ASSERT_GE(image.Size(), 4u);
   uint8_t magic[4];
   image.ReadAt(0, magic);
-  EXPECT_EQ(std::memcmp(magic, "\x7f" "ELF", 4), 0);
+  EXPECT_EQ(std::memcmp(magic,
+                        "\x7f"
+                        "ELF",
+                        4),
+            0);
   EXPECT_EQ(&SelfImage(), &image);  // opened once
 }
 
@@ -54,7 +58,8 @@ TEST_F(ReadOnlyFileTest, ReadsAtOffsetsAndReportsFailuresByName) {
 TEST_F(ReadOnlyFileTest, WindowReadsTheStretchAWindowAtATime) {
   std::vector<uint8_t> bytes(300000);
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7 + i / 251);
-  std::ofstream(Path("image"), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  std::ofstream(Path("image"), std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   const ReadOnlyFile f(Path("image"));
   const uint64_t offset = 1000;
   const uint64_t length = 250000;

@@ -18,7 +18,9 @@ Bytes Trailer(const Bytes& doc) {
 }
 
 TEST(AttachTest, ProgramIsViewerDocumentAndTrailer) {
-  const Bytes viewer = B("\x7F" "ELF viewer code");
+  const Bytes viewer =
+      B("\x7F"
+        "ELF viewer code");
   const Bytes doc = testdoc::MakeFromBytes({B("eins"), B("zwei")});
   const Bytes program = AttachDocument(viewer, doc);
   EXPECT_EQ(program, viewer + doc + Trailer(doc));

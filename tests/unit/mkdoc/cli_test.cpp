@@ -1,12 +1,12 @@
 #include "tools/mkdoc/cli.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <sys/stat.h>
 
 #include "mkdoc_test_util.h"
 #include "tests/support/temp_dir.h"
@@ -43,7 +43,8 @@ class CliTest : public ::testing::Test {
     return {code, out.str(), err.str()};
   }
 
-  Result RunWithInput(std::vector<std::string> args, const std::string& input, bool out_is_terminal = false) {
+  Result RunWithInput(std::vector<std::string> args, const std::string& input,
+                      bool out_is_terminal = false) {
     std::istringstream in(input);
     std::ostringstream out, err;
     const int code = RunMkdoc(args, in, out, err, out_is_terminal);
@@ -92,7 +93,8 @@ TEST_F(CliTest, UsageMistakesExitWith2AndShowTheUsage) {
 }
 
 TEST_F(CliTest, HelpGoesToStandardOutput) {
-  for (const auto& args : std::vector<std::vector<std::string>>{{"--help"}, {"-h"}, {"text", "--help"}}) {
+  for (const auto& args :
+       std::vector<std::vector<std::string>>{{"--help"}, {"-h"}, {"text", "--help"}}) {
     const Result r = Run(args);
     EXPECT_EQ(r.code, kExitOk);
     EXPECT_NE(r.out.find("usage: mkdoc"), std::string::npos);
@@ -101,7 +103,8 @@ TEST_F(CliTest, HelpGoesToStandardOutput) {
 }
 
 TEST_F(CliTest, VersionGoesToStandardOutput) {
-  for (const auto& args : std::vector<std::vector<std::string>>{{"--version"}, {"encode", "--version"}}) {
+  for (const auto& args :
+       std::vector<std::vector<std::string>>{{"--version"}, {"encode", "--version"}}) {
     const Result r = Run(args);
     EXPECT_EQ(r.code, kExitOk);
     EXPECT_EQ(r.out.rfind("mkdoc (Zirkomat toolbox) ", 0), 0u) << r.out;
@@ -141,19 +144,23 @@ TEST_F(CliTest, DashIsStandardInputAndStandardOutput) {
   const Bytes doc = Get("doc.bin");
   const Bytes source = Get("doc.txt");
   const std::string source_text(source.begin(), source.end());
-  for (const auto& args : std::vector<std::vector<std::string>>{{"encode", "-"}, {"encode", "-", "-o", "-"}}) {
+  for (const auto& args :
+       std::vector<std::vector<std::string>>{{"encode", "-"}, {"encode", "-", "-o", "-"}}) {
     const Result r = RunWithInput(args, source_text);
     EXPECT_EQ(r.code, kExitOk) << r.err;
     EXPECT_EQ(B(r.out), doc);
   }
   const Result text = RunWithInput({"text", "-"}, std::string(doc.begin(), doc.end()));
-  EXPECT_EQ(text.out, "Eins\r\nZwei   \xFF" "Drei        .\r\nVier\r\n");
+  EXPECT_EQ(text.out,
+            "Eins\r\nZwei   \xFF"
+            "Drei        .\r\nVier\r\n");
   const Result bad = RunWithInput({"encode", "-"}, "a\n\x01\n");
   EXPECT_EQ(bad.code, kExitFailure);
   EXPECT_EQ(bad.err.rfind("<stdin>:2:1: error: ", 0), 0u) << bad.err;
   const Result none = RunWithInput({"extract", "-"}, "kein Programm");
   EXPECT_EQ(none.code, kExitFailure);
-  EXPECT_EQ(none.err.rfind("mkdoc: standard input carries no attached document", 0), 0u) << none.err;
+  EXPECT_EQ(none.err.rfind("mkdoc: standard input carries no attached document", 0), 0u)
+      << none.err;
 
   ASSERT_EQ(Run({"build", Path("doc.txt"), "-o", Path("prog"), "--viewer", viewer_}).code, kExitOk);
   const Result extracted = Run({"extract", Path("prog")});
@@ -175,7 +182,9 @@ TEST_F(CliTest, ATerminalGetsTextInUtf8AndNeverDocumentBytes) {
   EXPECT_EQ(Get("raw.txt"), B("~#IEins\nZwei   \u00A0Drei        .\n~07Vier\n"));
 
   for (const auto& args : std::vector<std::vector<std::string>>{
-           {"encode", Path("doc.txt")}, {"extract", Path("doc.bin")}, {"encode", Path("doc.txt"), "-o", "-"},
+           {"encode", Path("doc.txt")},
+           {"extract", Path("doc.bin")},
+           {"encode", Path("doc.txt"), "-o", "-"},
            {"build", Path("doc.txt"), "-o", "-", "--viewer", viewer_}}) {
     r = RunWithInput(args, "", true);
     EXPECT_EQ(r.code, kExitUsage) << args[0];
@@ -187,7 +196,8 @@ TEST_F(CliTest, ATerminalGetsTextInUtf8AndNeverDocumentBytes) {
 TEST_F(CliTest, BuildEqualsEncodeThenAttachAndExtractGivesTheDocumentBack) {
   ASSERT_EQ(Run({"encode", Path("doc.txt"), "-o", Path("doc.bin")}).code, kExitOk);
   ASSERT_EQ(Run({"build", Path("doc.txt"), "-o", Path("prog"), "--viewer", viewer_}).code, kExitOk);
-  ASSERT_EQ(Run({"attach", Path("doc.bin"), "-o", Path("prog2"), "--viewer=" + viewer_}).code, kExitOk);
+  ASSERT_EQ(Run({"attach", Path("doc.bin"), "-o", Path("prog2"), "--viewer=" + viewer_}).code,
+            kExitOk);
   const Bytes doc = Get("doc.bin");
   const Bytes program = Get("prog");
   const auto trailer = viewer::MakeTrailer(doc);
@@ -209,7 +219,8 @@ TEST_F(CliTest, DosAttachLaysTheDocumentOutBehindTheViewersSegment) {
   viewer.extent = 0x2005;
   Put("VIEWER.EXE", mkexe::MakeExe(viewer).file);
   ASSERT_EQ(Run({"encode", Path("doc.txt"), "-o", Path("doc.bin")}).code, kExitOk);
-  const Result r = Run({"attach", "--dos", Path("doc.bin"), "-o", Path("DOC.EXE"), "--viewer", Path("VIEWER.EXE")});
+  const Result r = Run(
+      {"attach", "--dos", Path("doc.bin"), "-o", Path("DOC.EXE"), "--viewer", Path("VIEWER.EXE")});
   ASSERT_EQ(r.code, kExitOk) << r.err;
   const Bytes exe = Get("DOC.EXE");
   const mkexe::MzHeader h = mkexe::ReadHeader(exe);
@@ -227,19 +238,27 @@ TEST_F(CliTest, DosAttachLaysTheDocumentOutBehindTheViewersSegment) {
   EXPECT_EQ(Bytes(exe.begin() + 32 + 0x2010, exe.end()), doc);
   // build --dos makes the same; extract gives the laid-out document back;
   // attaching to the result replaces its document.
-  ASSERT_EQ(Run({"build", "--dos", Path("doc.txt"), "-o", Path("B.EXE"), "--viewer", Path("VIEWER.EXE")}).code, kExitOk);
+  ASSERT_EQ(
+      Run({"build", "--dos", Path("doc.txt"), "-o", Path("B.EXE"), "--viewer", Path("VIEWER.EXE")})
+          .code,
+      kExitOk);
   EXPECT_EQ(Get("B.EXE"), exe);
   ASSERT_EQ(Run({"extract", Path("DOC.EXE"), "-o", Path("back.bin")}).code, kExitOk);
   EXPECT_EQ(Get("back.bin"), doc);
-  ASSERT_EQ(Run({"attach", "--dos", Path("doc.bin"), "-o", Path("C.EXE"), "--viewer", Path("DOC.EXE")}).code, kExitOk);
+  ASSERT_EQ(
+      Run({"attach", "--dos", Path("doc.bin"), "-o", Path("C.EXE"), "--viewer", Path("DOC.EXE")})
+          .code,
+      kExitOk);
   EXPECT_EQ(Get("C.EXE"), exe);
 
   // No DOS viewer, and options that do not go with --dos.
-  const Result no_exe = Run({"attach", "--dos", Path("doc.bin"), "-o", Path("D.EXE"), "--viewer", viewer_});
+  const Result no_exe =
+      Run({"attach", "--dos", Path("doc.bin"), "-o", Path("D.EXE"), "--viewer", viewer_});
   EXPECT_EQ(no_exe.code, kExitFailure);
   EXPECT_NE(no_exe.err.find("is no DOS viewer"), std::string::npos) << no_exe.err;
   EXPECT_FALSE(std::filesystem::exists(Path("D.EXE")));
-  EXPECT_EQ(Run({"attach", "--dos", "--keep-debug", Path("doc.bin"), "-o", Path("D.EXE")}).code, kExitUsage);
+  EXPECT_EQ(Run({"attach", "--dos", "--keep-debug", Path("doc.bin"), "-o", Path("D.EXE")}).code,
+            kExitUsage);
   EXPECT_EQ(Run({"encode", "--dos", Path("doc.txt"), "-o", Path("d.bin")}).code, kExitUsage);
 }
 
@@ -262,8 +281,10 @@ TEST_F(CliTest, AttachRefusesABrokenDocumentUnlessForced) {
   };
   const std::vector<Case> cases = {
       {"short.bin", Bytes(100, 0), "100 bytes long"},
-      {"unpadded.bin", testdoc::MakeFromBytes({B("a"), B("b")}, {.padding = 0, .line_count = 2}), "only 0 padding lines"},
-      {"fewer.bin", testdoc::MakeFromBytes({B("a"), B("b")}, {.padding = 25, .line_count = 40}), "ends inside line 28"},
+      {"unpadded.bin", testdoc::MakeFromBytes({B("a"), B("b")}, {.padding = 0, .line_count = 2}),
+       "only 0 padding lines"},
+      {"fewer.bin", testdoc::MakeFromBytes({B("a"), B("b")}, {.padding = 25, .line_count = 40}),
+       "ends inside line 28"},
       {"rule3.bin", testdoc::MakeFromBytes({Bytes{'~', 0xFF, 0x04, ' '}}), "rule 3"},
   };
   for (const Case& c : cases) {
@@ -274,7 +295,8 @@ TEST_F(CliTest, AttachRefusesABrokenDocumentUnlessForced) {
     EXPECT_NE(refused.err.find("--force"), std::string::npos) << c.name;
     EXPECT_FALSE(std::filesystem::exists(Path("p"))) << c.name;
 
-    const Result forced = Run({"attach", Path(c.name), "-o", Path("p"), "--viewer", viewer_, "--force"});
+    const Result forced =
+        Run({"attach", Path(c.name), "-o", Path("p"), "--viewer", viewer_, "--force"});
     EXPECT_EQ(forced.code, kExitOk) << c.name;
     EXPECT_NE(forced.err.find("warning"), std::string::npos) << c.name;
     std::filesystem::remove(Path("p"));
@@ -296,8 +318,12 @@ TEST_F(CliTest, AttachRefusesAProgramGivenAsDocumentAndAnEmptyViewer) {
 TEST_F(CliTest, TextIsTheWriteOutBytesOfADocumentOrProgram) {
   ASSERT_EQ(Run({"encode", Path("doc.txt"), "-o", Path("doc.bin")}).code, kExitOk);
   ASSERT_EQ(Run({"build", Path("doc.txt"), "-o", Path("prog"), "--viewer", viewer_}).code, kExitOk);
-  const std::string stripped = "Eins\r\nZwei   \xFF" "Drei        .\r\nVier\r\n";
-  const std::string raw = "~#IEins\r\nZwei   \xFF" "Drei        .\r\n~07Vier\r\n";
+  const std::string stripped =
+      "Eins\r\nZwei   \xFF"
+      "Drei        .\r\nVier\r\n";
+  const std::string raw =
+      "~#IEins\r\nZwei   \xFF"
+      "Drei        .\r\n~07Vier\r\n";
   for (const char* file : {"doc.bin", "prog"}) {
     Result r = Run({"text", Path(file)});
     EXPECT_EQ(r.code, kExitOk);
@@ -331,13 +357,18 @@ TEST_F(CliTest, FailuresExitWith1AndSayWhy) {
     std::string message;
   };
   const std::vector<Case> cases = {
-      {{"encode", Path("bad.txt"), "-o", Path("x")}, Path("bad.txt") + ":2:7: error: \"€\" (U+20AC)"},
-      {{"encode", Path("missing.txt"), "-o", Path("x")}, "mkdoc: cannot read " + Path("missing.txt")},
+      {{"encode", Path("bad.txt"), "-o", Path("x")},
+       Path("bad.txt") + ":2:7: error: \"€\" (U+20AC)"},
+      {{"encode", Path("missing.txt"), "-o", Path("x")},
+       "mkdoc: cannot read " + Path("missing.txt")},
       {{"encode", Path("doc.txt"), "-o", Path("no/such/dir/x")}, "mkdoc: cannot write"},
-      {{"extract", Path("doc.txt"), "-o", Path("x")}, "mkdoc: " + Path("doc.txt") + " carries no attached document"},
-      {{"text", Path("short.bin")}, "mkdoc: " + Path("short.bin") + " is 4 bytes long, too short for a document"},
+      {{"extract", Path("doc.txt"), "-o", Path("x")},
+       "mkdoc: " + Path("doc.txt") + " carries no attached document"},
+      {{"text", Path("short.bin")},
+       "mkdoc: " + Path("short.bin") + " is 4 bytes long, too short for a document"},
       {{"info", Path("short.bin")}, "mkdoc: " + Path("short.bin") + " is 4 bytes long"},
-      {{"build", Path("doc.txt"), "-o", Path("x"), "--viewer", Path("nothing")}, "mkdoc: cannot read " + Path("nothing")},
+      {{"build", Path("doc.txt"), "-o", Path("x"), "--viewer", Path("nothing")},
+       "mkdoc: cannot read " + Path("nothing")},
   };
   for (const Case& c : cases) {
     const Result r = Run(c.args);

@@ -1,8 +1,7 @@
 #include "tools/mkdoc/debug_info.h"
 
-#include <gtest/gtest.h>
-
 #include <elf.h>
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -48,7 +47,8 @@ TEST(DebugInfoTest, ToldFromTheSectionsOfAnElfFile) {
       {"a shell script", B("#!/bin/sh\necho viewer\n"), false},
       {"nothing", Bytes{}, false},
       {"an ELF header cut short", Bytes(viewer.begin(), viewer.begin() + 40), false},
-      {"the viewer without its section table", Bytes(viewer.begin(), viewer.begin() + viewer.size() / 2), false},
+      {"the viewer without its section table",
+       Bytes(viewer.begin(), viewer.begin() + viewer.size() / 2), false},
       {"a section table past the end", WithSectionTableAt(viewer, viewer.size() + 64), false},
       {"a section table overflowing", WithSectionTableAt(viewer, ~uint64_t{0} - 8), false},
   };
@@ -59,9 +59,7 @@ TEST(DebugInfoTest, ToldFromTheSectionsOfAnElfFile) {
 
 class AttachStripTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    WriteFile(Path("doc.txt"), B("title: Test\n---\nEins\n"), 0644);
-  }
+  void SetUp() override { WriteFile(Path("doc.txt"), B("title: Test\n---\nEins\n"), 0644); }
   std::string Path(const std::string& name) const { return tmp_.Path(name); }
 
   int Run(std::vector<std::string> args, std::string* err = nullptr) {
@@ -80,7 +78,9 @@ class AttachStripTest : public ::testing::Test {
 TEST_F(AttachStripTest, AttachStripsTheViewerUnlessToldToKeepItsDebugInformation) {
   const Bytes viewer = ReadFile(kViewer);
   ASSERT_EQ(Run({"build", Path("doc.txt"), "-o", Path("stripped"), "--viewer", kViewer}), kExitOk);
-  ASSERT_EQ(Run({"build", Path("doc.txt"), "-o", Path("kept"), "--viewer", kViewer, "--keep-debug"}), kExitOk);
+  ASSERT_EQ(
+      Run({"build", Path("doc.txt"), "-o", Path("kept"), "--viewer", kViewer, "--keep-debug"}),
+      kExitOk);
   ASSERT_EQ(Run({"encode", Path("doc.txt"), "-o", Path("doc.bin")}), kExitOk);
   ASSERT_EQ(Run({"attach", Path("doc.bin"), "-o", Path("attached"), "--viewer", kViewer}), kExitOk);
 
@@ -102,8 +102,10 @@ TEST_F(AttachStripTest, AttachStripsTheViewerUnlessToldToKeepItsDebugInformation
   const std::string saved = path != nullptr ? path : "";
   ::setenv("PATH", dir_.c_str(), 1);
   std::string err;
-  const int again = Run({"build", Path("doc.txt"), "-o", Path("again"), "--viewer", Path("viewer")});
-  const int missing = Run({"build", Path("doc.txt"), "-o", Path("never"), "--viewer", kViewer}, &err);
+  const int again =
+      Run({"build", Path("doc.txt"), "-o", Path("again"), "--viewer", Path("viewer")});
+  const int missing =
+      Run({"build", Path("doc.txt"), "-o", Path("never"), "--viewer", kViewer}, &err);
   ::setenv("PATH", saved.c_str(), 1);
   EXPECT_EQ(again, kExitOk);
   EXPECT_EQ(ReadFile(Path("again")), stripped);
@@ -116,19 +118,24 @@ TEST_F(AttachStripTest, AttachStripsTheViewerUnlessToldToKeepItsDebugInformation
 TEST_F(AttachStripTest, KeepDebugGoesWithAttachAndBuildOnly) {
   for (const char* command : {"encode", "extract", "text", "info"}) {
     std::string err;
-    EXPECT_EQ(Run({command, Path("doc.txt"), "-o", Path("x"), "--keep-debug"}, &err), kExitUsage) << command;
+    EXPECT_EQ(Run({command, Path("doc.txt"), "-o", Path("x"), "--keep-debug"}, &err), kExitUsage)
+        << command;
     EXPECT_NE(err.find("--keep-debug"), std::string::npos) << command << ": " << err;
   }
 }
 
 TEST_F(AttachStripTest, InfoSaysThatStripRemovesTheDocument) {
   ASSERT_EQ(Run({"build", Path("doc.txt"), "-o", Path("stripped"), "--viewer", kViewer}), kExitOk);
-  ASSERT_EQ(Run({"build", Path("doc.txt"), "-o", Path("kept"), "--viewer", kViewer, "--keep-debug"}), kExitOk);
-  for (const auto& [program, viewer_line] : {std::pair{"stripped", "viewer: stripped\n"},
-                                            std::pair{"kept", "viewer: with symbols or debug information\n"}}) {
+  ASSERT_EQ(
+      Run({"build", Path("doc.txt"), "-o", Path("kept"), "--viewer", kViewer, "--keep-debug"}),
+      kExitOk);
+  for (const auto& [program, viewer_line] :
+       {std::pair{"stripped", "viewer: stripped\n"},
+        std::pair{"kept", "viewer: with symbols or debug information\n"}}) {
     std::ostringstream out, err;
     ASSERT_EQ(RunMkdoc({"info", Path(program)}, out, err), kExitOk);
-    EXPECT_NE(out.str().find("strip removes it, so strip first, then attach\n"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("strip removes it, so strip first, then attach\n"), std::string::npos)
+        << out.str();
     EXPECT_NE(out.str().find(viewer_line), std::string::npos) << out.str();
   }
 }

@@ -78,7 +78,8 @@ TEST(EncodeLineTest, RefusesWhatNoEncodingKeepsRightWith) {
       ADD_FAILURE() << "no error for " << Escaped(c.line);
     } catch (const LineEncodeError& e) {
       EXPECT_EQ(e.column(), c.column) << Escaped(c.line);
-      EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << Escaped(c.line) << ": " << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos)
+          << Escaped(c.line) << ": " << e.what();
     }
   }
 }
@@ -221,8 +222,8 @@ bool HasRunOf(const Bytes& codes, uint8_t c) {
 TEST(EncodeLineTest, EncodedLinesReadAsTheLiteralSourceLine) {
   // Bytes that tempt the encoder: the escape and marker bytes, hex digits
   // of both kinds (0xC1, 0xE1 are hex digits too), blanks, TAB and 0xFF.
-  const Bytes alphabet = {'~', '~', '#', 'I', 'i', '0', '4', '7', 'a', 'F', 'G', 'x', ' ', ' ', ' ',
-                          '-', '\t', FF, FF, 0xC1, 0xE1, 0xC4, '='};
+  const Bytes alphabet = {'~', '~', '#', 'I', 'i',  '0', '4', '7',  'a',  'F',  'G', 'x',
+                          ' ', ' ', ' ', '-', '\t', FF,  FF,  0xC1, 0xE1, 0xC4, '='};
   std::mt19937 rng(20240611);
   auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(rng); };
   int encoded = 0, refused = 0;
@@ -254,7 +255,8 @@ TEST(EncodeLineTest, EncodedLinesReadAsTheLiteralSourceLine) {
     for (uint8_t& b : literal) b = b == FF ? kStandIn : b;
     const Reading want = Read(literal, true);
     const Reading got = Read(codes, false);
-    for (int m = 0; m < 3; ++m) EXPECT_EQ(got.decoded[m], want.decoded[m]) << "mode " << m << ": " << Escaped(line);
+    for (int m = 0; m < 3; ++m)
+      EXPECT_EQ(got.decoded[m], want.decoded[m]) << "mode " << m << ": " << Escaped(line);
     EXPECT_EQ(got.cells, want.cells) << Escaped(line);
     EXPECT_EQ(got.attr, want.attr) << Escaped(line);
     EXPECT_EQ(got.screen, want.screen) << Escaped(line);
@@ -267,7 +269,8 @@ TEST(EncodeLineTest, EncodedLinesReadAsTheLiteralSourceLine) {
     // Six equal bytes always make a run: an escape takes at most two of them.
     for (size_t i = 0; i + 6 <= line.size(); ++i) {
       const uint8_t c = line[i];
-      if (c == '~' || c == '\t' || !std::all_of(line.begin() + i, line.begin() + i + 6, [&](uint8_t b) { return b == c; })) {
+      if (c == '~' || c == '\t' ||
+          !std::all_of(line.begin() + i, line.begin() + i + 6, [&](uint8_t b) { return b == c; })) {
         continue;
       }
       EXPECT_TRUE(HasRunOf(codes, c)) << Escaped(line);

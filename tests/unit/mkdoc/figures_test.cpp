@@ -28,13 +28,20 @@ TEST(StructureTest, FindsWhatWouldMakeTheViewerReadPastTheEnd) {
       {"encoded", Encode("eins\nzwei\n"), ""},
       {"no lines", testdoc::MakeFromBytes({}, {.padding = 25, .line_count = 0}), ""},
       {"more padding", testdoc::MakeFromBytes({B("a")}, {.padding = 30, .line_count = 1}), ""},
-      {"line count 0 on lines", testdoc::MakeFromBytes({B("a"), B("b")}, {.padding = 25, .line_count = 0}), ""},
+      {"line count 0 on lines",
+       testdoc::MakeFromBytes({B("a"), B("b")}, {.padding = 25, .line_count = 0}), ""},
       {"header cut short", short_header, "181 bytes long"},
       {"header only", Bytes(182, 0), "only 0 padding lines"},
-      {"fewer lines than counted", testdoc::MakeFromBytes({B("a"), B("b")}, {.padding = 25, .line_count = 30}), "ends inside line 28"},
-      {"no padding", testdoc::MakeFromBytes({B("a"), B("b")}, {.padding = 0, .line_count = 2}), "only 0 padding lines"},
-      {"short padding", testdoc::MakeFromBytes({B("a")}, {.padding = 24, .line_count = 1}), "only 24 padding lines"},
-      {"last line without CR", Bytes(testdoc::MakeFromBytes({}, {.padding = 0, .line_count = 1})) + B("offen"), "ends inside line 1"},
+      {"fewer lines than counted",
+       testdoc::MakeFromBytes({B("a"), B("b")}, {.padding = 25, .line_count = 30}),
+       "ends inside line 28"},
+      {"no padding", testdoc::MakeFromBytes({B("a"), B("b")}, {.padding = 0, .line_count = 2}),
+       "only 0 padding lines"},
+      {"short padding", testdoc::MakeFromBytes({B("a")}, {.padding = 24, .line_count = 1}),
+       "only 24 padding lines"},
+      {"last line without CR",
+       Bytes(testdoc::MakeFromBytes({}, {.padding = 0, .line_count = 1})) + B("offen"),
+       "ends inside line 1"},
       {"padding ends in a run count", runs_at_end, "only 24 padding lines"},
   };
   for (const Case& c : cases) {
@@ -43,9 +50,11 @@ TEST(StructureTest, FindsWhatWouldMakeTheViewerReadPastTheEnd) {
     EXPECT_EQ(s.ok, c.problem.empty()) << c.name << ": " << s.problem;
     EXPECT_NE(s.problem.find(c.problem), std::string::npos) << c.name << ": " << s.problem;
   }
-  const Structure exact = CheckStructure(viewer::Document(testdoc::MakeFromBytes({B("a")}, {.padding = 25, .line_count = 1})));
+  const Structure exact = CheckStructure(
+      viewer::Document(testdoc::MakeFromBytes({B("a")}, {.padding = 25, .line_count = 1})));
   EXPECT_TRUE(exact.padding_exact);
-  const Structure more = CheckStructure(viewer::Document(testdoc::MakeFromBytes({B("a")}, {.padding = 26, .line_count = 1})));
+  const Structure more = CheckStructure(
+      viewer::Document(testdoc::MakeFromBytes({B("a")}, {.padding = 26, .line_count = 1})));
   EXPECT_FALSE(more.padding_exact);
 }
 
@@ -72,7 +81,8 @@ TEST(RulesTest, JudgesRunsAsTheReadersReadTheLine) {
     const Bytes d = testdoc::MakeFromBytes({B("ok"), c.line}, {.padding = 25, .line_count = 2});
     const Rules r = CheckRules(viewer::Document(d));
     for (int rule = 1; rule <= 3; ++rule) {
-      EXPECT_EQ(r.breaks[rule - 1], rule == c.broken ? 1u : 0u) << "rule " << rule << ": " << Escaped(c.line);
+      EXPECT_EQ(r.breaks[rule - 1], rule == c.broken ? 1u : 0u)
+          << "rule " << rule << ": " << Escaped(c.line);
       if (rule == c.broken) {
         EXPECT_EQ(r.first_line[rule - 1], 2u);
       }
@@ -116,7 +126,8 @@ TEST(FiguresTest, CountsASmallKnownDocument) {
   const std::string info = FormatInfo(viewer::Document(d), "document: doc");
   for (const char* expected : {
            "document: doc\n",
-           "title: \"" "                                                                                \"\n",
+           "title: \""
+           "                                                                                \"\n",
            "file name: \"HANDBUCH.TXT\"\n",
            "start attribute: 0x70\n",
            "bar attribute: 0x1F\n",
@@ -152,21 +163,36 @@ TEST(PlainTextTest, EncodedSourceGivesBackItsText) {
       "~#3Kapitel ~0Cdrei~70 mit ~ Tilde und ~4x\n"
       "Preis:\u00A0100\u00A0DM          Ende\n";
   const Bytes doc = Encode(source);
-  const Bytes raw = Cat({B("~#I\x9A" "bersicht\r\n"), B("\xDA") + Repeat(0xC4, 10) + B("\xBF\r\n"),
-                         B("\xB3 Gr\x81\xE1" "e\t\x84 \xB3\r\n"), B("\xC0") + Repeat(0xC4, 10) + B("\xD9\r\n"),
-                         B("\r\n"), B("~#3Kapitel ~0Cdrei~70 mit ~ Tilde und ~4x\r\n"),
-                         B("Preis:\xFF" "100\xFF" "DM          Ende\r\n")});
+  const Bytes raw = Cat({B("~#I\x9A"
+                           "bersicht\r\n"),
+                         B("\xDA") + Repeat(0xC4, 10) + B("\xBF\r\n"),
+                         B("\xB3 Gr\x81\xE1"
+                           "e\t\x84 \xB3\r\n"),
+                         B("\xC0") + Repeat(0xC4, 10) + B("\xD9\r\n"), B("\r\n"),
+                         B("~#3Kapitel ~0Cdrei~70 mit ~ Tilde und ~4x\r\n"),
+                         B("Preis:\xFF"
+                           "100\xFF"
+                           "DM          Ende\r\n")});
   EXPECT_EQ(PlainText(viewer::Document(doc), viewer::kModeRaw), raw);
-  const Bytes stripped = Cat({B("\x9A" "bersicht\r\n"), B("\xDA") + Repeat(0xC4, 10) + B("\xBF\r\n"),
-                              B("\xB3 Gr\x81\xE1" "e\t\x84 \xB3\r\n"), B("\xC0") + Repeat(0xC4, 10) + B("\xD9\r\n"),
-                              B("\r\n"), B("Kapitel drei mit ~ Tilde und ~x\r\n"),
-                              B("Preis:\xFF" "100\xFF" "DM          Ende\r\n")});
+  const Bytes stripped = Cat({B("\x9A"
+                                "bersicht\r\n"),
+                              B("\xDA") + Repeat(0xC4, 10) + B("\xBF\r\n"),
+                              B("\xB3 Gr\x81\xE1"
+                                "e\t\x84 \xB3\r\n"),
+                              B("\xC0") + Repeat(0xC4, 10) + B("\xD9\r\n"), B("\r\n"),
+                              B("Kapitel drei mit ~ Tilde und ~x\r\n"),
+                              B("Preis:\xFF"
+                                "100\xFF"
+                                "DM          Ende\r\n")});
   EXPECT_EQ(PlainText(viewer::Document(doc), 0x54), stripped);
 }
 
 TEST(PlainTextTest, ALongLineComesOutWhole) {
-  const Bytes doc = testdoc::MakeFromBytes({RunCode(256, 'a') + RunCode(256, 'b') + RunCode(100, 'c')}, {.padding = 25, .line_count = 1});
-  EXPECT_EQ(PlainText(viewer::Document(doc), 0x54), Repeat('a', 256) + Repeat('b', 256) + Repeat('c', 100) + B("\r\n"));
+  const Bytes doc =
+      testdoc::MakeFromBytes({RunCode(256, 'a') + RunCode(256, 'b') + RunCode(100, 'c')},
+                             {.padding = 25, .line_count = 1});
+  EXPECT_EQ(PlainText(viewer::Document(doc), 0x54),
+            Repeat('a', 256) + Repeat('b', 256) + Repeat('c', 100) + B("\r\n"));
 }
 
 }  // namespace

@@ -35,6 +35,8 @@ inline Bytes Repeat(uint8_t b, size_t n) { return Bytes(n, b); }
 inline constexpr uint8_t FF = 0xFF;
 
 // The run code of count bytes c (a count of 256 is stored as 0).
-inline Bytes RunCode(size_t count, uint8_t c) { return Bytes{FF, static_cast<uint8_t>(count & 0xFF), c}; }
+inline Bytes RunCode(size_t count, uint8_t c) {
+  return Bytes{FF, static_cast<uint8_t>(count & 0xFF), c};
+}
 
 }  // namespace mkdoc_test

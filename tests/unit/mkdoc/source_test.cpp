@@ -42,8 +42,9 @@ TEST(SourceTest, WithoutHeaderEveryLineIsTextAndTheDefaultsHold) {
 
   const DocumentSettings& d = s.settings;
   EXPECT_EQ(Field(d.title), Bytes(80, ' '));
-  EXPECT_EQ(Field(d.status),
-            B(" Esc=Ende,I)nhalt,M)en\x81,S)uche,W)eiter,D)rucke,T=12345678901 schreiben,Zle:   1"));
+  EXPECT_EQ(
+      Field(d.status),
+      B(" Esc=Ende,I)nhalt,M)en\x81,S)uche,W)eiter,D)rucke,T=12345678901 schreiben,Zle:   1"));
   EXPECT_EQ(Field(d.file_name), B("HANDBUCH.TXT"));
   EXPECT_EQ(d.start_attr, 0x70);
   EXPECT_EQ(d.bar_attr, 0x1F);
@@ -81,14 +82,18 @@ TEST(SourceTest, TitleIsCentredAndShortNamesArePaddedWithNul) {
     std::string title;
     size_t left;
   };
-  for (const Case& c : {Case{"abc", 38}, Case{"abcd", 38}, Case{"", 40}, Case{std::string(80, 'x'), 0},
-                        Case{std::string(79, 'x'), 0}}) {
+  for (const Case& c : {Case{"abc", 38}, Case{"abcd", 38}, Case{"", 40},
+                        Case{std::string(80, 'x'), 0}, Case{std::string(79, 'x'), 0}}) {
     const Source s = Parse("title: \"" + c.title + "\"\n---\n");
-    const Bytes expected = Bytes(c.left, ' ') + B(c.title) + Bytes(80 - c.left - c.title.size(), ' ');
+    const Bytes expected =
+        Bytes(c.left, ' ') + B(c.title) + Bytes(80 - c.left - c.title.size(), ' ');
     EXPECT_EQ(Field(s.settings.title), expected) << "title \"" << c.title << "\"";
   }
   const Source s = Parse("title: Grüße\nfile: A.B\n---\n");
-  EXPECT_EQ(Field(s.settings.title), Bytes(37, ' ') + B("Gr\x81\xE1" "e") + Bytes(38, ' '));
+  EXPECT_EQ(Field(s.settings.title), Bytes(37, ' ') +
+                                         B("Gr\x81\xE1"
+                                           "e") +
+                                         Bytes(38, ' '));
   EXPECT_EQ(Field(s.settings.file_name), (Bytes{'A', '.', 'B', 0, 0, 0, 0, 0, 0, 0, 0, 0}));
 }
 
@@ -113,8 +118,8 @@ TEST(SourceTest, LineEnds) {
 
 TEST(SourceTest, CharactersBecomeCodePage437) {
   const Source s = Parse("Grüße ─═│ äÖ\t~#I ½ ☺ §\u00A0x\n");
-  EXPECT_EQ(s.lines[0].bytes,
-            B("Gr\x81\xE1" "e \xC4\xCD\xB3 \x84\x99\t~#I \xAB \x01 \x15\xFFx"));
+  EXPECT_EQ(s.lines[0].bytes, B("Gr\x81\xE1"
+                                "e \xC4\xCD\xB3 \x84\x99\t~#I \xAB \x01 \x15\xFFx"));
 }
 
 TEST(SourceTest, ErrorsNameLineAndColumn) {
@@ -124,7 +129,9 @@ TEST(SourceTest, ErrorsNameLineAndColumn) {
     std::string reason;  // a part of the message
   };
   const std::vector<Case> cases = {
-      {"ab\x01" "c", 1, 3, "control character U+0001"},
+      {"ab\x01"
+       "c",
+       1, 3, "control character U+0001"},
       {"ok\nab\rc\n", 2, 3, "carriage return (U+000D) inside a line"},
       {"abc\r", 1, 4, "carriage return"},
       {"x\x7F", 1, 2, "control character U+007F"},
@@ -140,7 +147,8 @@ TEST(SourceTest, ErrorsNameLineAndColumn) {
       {"\xF4\x90\x80\x80", 1, 1, "beyond U+10FFFF"},
       {"title: x\nfoo: y\n---\n", 2, 1, "unknown header key \"foo\""},
       {"title: x\nTitle: y\n---\n", 2, 1, "unknown header key \"Title\""},
-      {"title: x\n\ntitle: y\n---\n", 3, 1, "duplicate header key \"title\" (first given on line 1)"},
+      {"title: x\n\ntitle: y\n---\n", 3, 1,
+       "duplicate header key \"title\" (first given on line 1)"},
       {"title: x\nkein Schlüssel\n---\n", 2, 1, "\"key: value\""},
       {"title: x\nText\n", 2, 1, "the header ends at a line \"---\""},
       {"title: x\nattr: 70\n\n", 1, 1, "no closing line \"---\""},
@@ -148,8 +156,10 @@ TEST(SourceTest, ErrorsNameLineAndColumn) {
       {"bar: 0x1G\n---\n", 1, 6, "bar must be two hex digits"},
       {"contents: 123\n---\n", 1, 11, "contents must be"},
       {"selection:\n---\n", 1, 11, "selection must be"},
-      {"title: " + std::string(81, 'x') + "\n---\n", 1, 8, "title is 81 characters long; at most 80 fit"},
-      {"status: " + std::string(80, 'x') + "\n---\n", 1, 9, "status is 80 characters long; at most 79 fit"},
+      {"title: " + std::string(81, 'x') + "\n---\n", 1, 8,
+       "title is 81 characters long; at most 80 fit"},
+      {"status: " + std::string(80, 'x') + "\n---\n", 1, 9,
+       "status is 80 characters long; at most 79 fit"},
       {"file: ABCDEFGHI.TXT\n---\n", 1, 7, "file is 13 characters long; at most 12 fit"},
       {"file: A/B.TXT\n---\n", 1, 8, "\"/\" (U+002F) cannot stand in a DOS file name"},
       {"file: ABCDEFGHI.T\n---\n", 1, 7, "1 to 8 characters go before the dot"},
@@ -167,8 +177,11 @@ TEST(SourceTest, ErrorsNameLineAndColumn) {
     EXPECT_EQ(e->file(), "doc.txt");
     EXPECT_EQ(e->line(), c.line) << Escaped(B(c.text));
     EXPECT_EQ(e->column(), c.column) << Escaped(B(c.text));
-    EXPECT_NE(e->reason().find(c.reason), std::string::npos) << Escaped(B(c.text)) << " gave: " << e->reason();
-    EXPECT_EQ(std::string(e->what()).rfind("doc.txt:" + std::to_string(c.line) + ":" + std::to_string(c.column) + ": ", 0), 0u);
+    EXPECT_NE(e->reason().find(c.reason), std::string::npos)
+        << Escaped(B(c.text)) << " gave: " << e->reason();
+    EXPECT_EQ(std::string(e->what()).rfind(
+                  "doc.txt:" + std::to_string(c.line) + ":" + std::to_string(c.column) + ": ", 0),
+              0u);
   }
 }
 
@@ -200,21 +213,28 @@ TEST(ShownText, EveryFaultOfASourceBecomesAStandIn) {
   const std::string s(1, static_cast<char>(kStandIn));
   const std::vector<Case> cases = {
       {"gut\n", {"gut"}, 0},
-      {"5 \xE2\x82\xAC\n", {"5 " + s}, 1},                        // "€": no code page 437 byte
-      {"a\xFF" "b\n", {"a" + s + "b"}, 1},                        // invalid UTF-8
-      {"a\xC3\n", {"a" + s}, 1},                                   // a sequence cut short
-      {"a\x01" "b\x1B[m\n", {"a" + s + "b" + s + "[m"}, 2},        // control characters
-      {"a\rb\n", {"a" + s + "b"}, 1},                              // a CR inside a line
-      {"\xE2\x99\xAA\xE2\x97\x8B\n", {s + s}, 2},                  // the glyphs of CR and TAB
-      {"x\xC2\xA0\n", {"x "}, 0},                                  // a no-break space: a blank
+      {"5 \xE2\x82\xAC\n", {"5 " + s}, 1},  // "€": no code page 437 byte
+      {"a\xFF"
+       "b\n",
+       {"a" + s + "b"},
+       1},                        // invalid UTF-8
+      {"a\xC3\n", {"a" + s}, 1},  // a sequence cut short
+      {"a\x01"
+       "b\x1B[m\n",
+       {"a" + s + "b" + s + "[m"},
+       2},                                         // control characters
+      {"a\rb\n", {"a" + s + "b"}, 1},              // a CR inside a line
+      {"\xE2\x99\xAA\xE2\x97\x8B\n", {s + s}, 2},  // the glyphs of CR and TAB
+      {"x\xC2\xA0\n", {"x "}, 0},                  // a no-break space: a blank
       {"title: T\nkein Ende des Kopfes\n", {"title: T", "kein Ende des Kopfes"}, 0},
       {"title: T\n---\nText\n", {"Text"}, 0},
   };
   for (const Case& c : cases) {
     SourceOptions options;
     options.stand_ins = true;
-    const Source source = ParseSource(std::span(reinterpret_cast<const uint8_t*>(c.text.data()), c.text.size()),
-                                      "t.txt", options);
+    const Source source =
+        ParseSource(std::span(reinterpret_cast<const uint8_t*>(c.text.data()), c.text.size()),
+                    "t.txt", options);
     std::vector<std::string> lines;
     for (const SourceLine& l : source.lines) lines.emplace_back(l.bytes.begin(), l.bytes.end());
     EXPECT_EQ(lines, c.lines) << c.text;
@@ -226,8 +246,8 @@ TEST(ShownText, LinesBeyondTheCountAreLeftOutAndCounted) {
   const std::string text = std::string(65537, '\n');
   SourceOptions options;
   options.stand_ins = true;
-  const Source source =
-      ParseSource(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), "t.txt", options);
+  const Source source = ParseSource(
+      std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), "t.txt", options);
   EXPECT_EQ(source.lines.size(), 65535u);
   EXPECT_EQ(source.lines_left_out, 2u);
 }

@@ -11,7 +11,8 @@ namespace mkdoc {
 namespace {
 
 std::vector<std::string> WarningsOf(const std::string& text) {
-  const Source source = ParseSource(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), "s.txt");
+  const Source source =
+      ParseSource(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), "s.txt");
   const std::vector<uint8_t> document = EncodeDocument(source);
   return SourceWarnings(source, viewer::Document(document));
 }
@@ -25,15 +26,17 @@ TEST(SourceWarnings, WhereTheSourceSurelyDoesNotSayWhatWasMeant) {
   const std::vector<Case> cases = {
       {"title: Gut\n---\nText\n", {}},
       {"Nur Text\n---\n", {}},
-      {"Title: X\nfile: A.TXT\n---\nText\n", {"s.txt:1: warning: header key \"Title\" is not in lower case"}},
+      {"Title: X\nfile: A.TXT\n---\nText\n",
+       {"s.txt:1: warning: header key \"Title\" is not in lower case"}},
       {"TITLE: X\n---\n", {"s.txt:1: warning: header key \"TITLE\" is not in lower case"}},
       {"titel: X\n\n---\nText\n", {"s.txt:1: warning: \"titel\" is no header key"}},
-      {"Hinweis: ohne Kopf\nText\n", {}},             // no "---" follows: a text that begins so
-      {"x\nTitle: X\n---\n", {}},                      // not the first line
-      {"~#I" + wide256 + "~07\n", {}},                  // markers and escapes take no column
+      {"Hinweis: ohne Kopf\nText\n", {}},  // no "---" follows: a text that begins so
+      {"x\nTitle: X\n---\n", {}},          // not the first line
+      {"~#I" + wide256 + "~07\n", {}},     // markers and escapes take no column
       {wide257 + "\n", {"s.txt:1: warning: the line is 257 columns wide"}},
       {"a\n" + std::string(32, '\t') + "x\n", {"s.txt:2: warning: the line is 257 columns wide"}},
-      {"title: T\n---\nkurz\n" + wide257 + "\n", {"s.txt:4: warning: the line is 257 columns wide"}},
+      {"title: T\n---\nkurz\n" + wide257 + "\n",
+       {"s.txt:4: warning: the line is 257 columns wide"}},
   };
   for (const Case& c : cases) {
     const std::vector<std::string> got = WarningsOf(c.text);

@@ -26,8 +26,8 @@ Bytes Elf(uint32_t entry, const std::vector<Segment>& segments) {
   size_t data = phoff + 32 * segments.size();
   Bytes b(data, 0);
   b[0] = 0x7F, b[1] = 'E', b[2] = 'L', b[3] = 'F', b[4] = 1, b[5] = 1, b[6] = 1;
-  Put(b, 16, 2, 2);   // executable
-  Put(b, 18, 3, 2);   // i386
+  Put(b, 16, 2, 2);  // executable
+  Put(b, 18, 3, 2);  // i386
   Put(b, 20, 1, 4);
   Put(b, 24, entry, 4);
   Put(b, 28, static_cast<uint32_t>(phoff), 4);
@@ -106,7 +106,8 @@ TEST(MkExe, ADocumentFollowsTheProgramsSegment) {
   EXPECT_EQ(mkexe::DocumentParagraph(p), 0x121u);
   const size_t at = 32 + 0x1210;
   ASSERT_EQ(exe.file.size(), at + document.size());
-  EXPECT_TRUE(std::equal(document.begin(), document.end(), exe.file.begin() + static_cast<long>(at)));
+  EXPECT_TRUE(
+      std::equal(document.begin(), document.end(), exe.file.begin() + static_cast<long>(at)));
   // bss and stack are zeros in the file, in front of the document.
   EXPECT_EQ(exe.file[32 + 0x105], 0);
   EXPECT_EQ(exe.file[at - 1], 0);
@@ -128,7 +129,8 @@ TEST(MkExe, AnExeGivesBackItsProgramWithOrWithoutADocument) {
   const Bytes first = Fill(0x50, 0x40);
   const Bytes second = Fill(0x33, 0x90);
   const mkexe::Layout once = mkexe::MakeExe(mkexe::ReadExe(bare.file), first, 0xB00);
-  EXPECT_EQ(mkexe::MakeExe(mkexe::ReadExe(once.file), second, 0xB00).file, mkexe::MakeExe(p, second, 0xB00).file);
+  EXPECT_EQ(mkexe::MakeExe(mkexe::ReadExe(once.file), second, 0xB00).file,
+            mkexe::MakeExe(p, second, 0xB00).file);
 
   Bytes relocated = bare.file;
   relocated[6] = 1;

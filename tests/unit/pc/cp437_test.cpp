@@ -1,6 +1,8 @@
 // The code page 437 table against the C library's own (iconv) for 0x80 to
 // 0xFF, against ASCII from 0x20 to 0x7E, and against our glyph choices for
 // the control bytes and 0x7F; its UTF-8 forms and its reverse.
+#include "platform/pc/cp437.h"
+
 #include <gtest/gtest.h>
 #include <iconv.h>
 
@@ -9,7 +11,6 @@
 #include <string>
 #include <string_view>
 
-#include "platform/pc/cp437.h"
 #include "tests/support/escaped.h"
 
 namespace pc {
@@ -47,9 +48,11 @@ std::string ToUtf32le(char32_t cp) {
 TEST(Cp437, TheUpperHalfIsTheCLibrarysCodePage437) {
   for (int b = 0x80; b <= 0xFF; ++b) {
     SCOPED_TRACE("byte " + std::to_string(b));
-    const std::optional<std::string> cp = Iconv("UTF-32LE", "CP437", std::string(1, static_cast<char>(b)));
+    const std::optional<std::string> cp =
+        Iconv("UTF-32LE", "CP437", std::string(1, static_cast<char>(b)));
     ASSERT_TRUE(cp && cp->size() == 4) << "iconv has no CP437";
-    EXPECT_EQ(static_cast<uint32_t>(Cp437ToUnicode(static_cast<uint8_t>(b))), static_cast<uint32_t>(FromUtf32le(*cp)));
+    EXPECT_EQ(static_cast<uint32_t>(Cp437ToUnicode(static_cast<uint8_t>(b))),
+              static_cast<uint32_t>(FromUtf32le(*cp)));
   }
 }
 

@@ -20,7 +20,7 @@ namespace {
 // records the critical-error numbers it was asked about.
 struct Handler {
   std::vector<CriticalAction> answers;
-  bool ready_on_retry = false;       // the device is mended at the first retry
+  bool ready_on_retry = false;  // the device is mended at the first retry
   std::function<void()> mend;
   std::vector<uint8_t> errors;
 
@@ -37,12 +37,12 @@ struct Handler {
 // does, and what shows that its work was done.
 struct Operation {
   const char* name;
-  uint8_t critical;  // the critical-error number the handler is asked about
-  uint16_t value;    // what the call returns once the device is ready
-  std::function<void(sim::SimPc&)> fail;                // makes the device fail
-  std::function<void(sim::SimPc&)> mend;                // makes it ready again
+  uint8_t critical;                       // the critical-error number the handler is asked about
+  uint16_t value;                         // what the call returns once the device is ready
+  std::function<void(sim::SimPc&)> fail;  // makes the device fail
+  std::function<void(sim::SimPc&)> mend;  // makes it ready again
   std::function<DosResult(sim::SimPc&, Machine&)> call;
-  std::function<bool(sim::SimPc&)> done;                // the call's work is there
+  std::function<bool(sim::SimPc&)> done;  // the call's work is there
   // A file whose write once failed is dropped at its close, whatever a
   // retry did: there the work of a mended retry does not show.
   bool retried_work_shows = true;
@@ -87,8 +87,7 @@ std::vector<Operation> Operations() {
        [](sim::SimPc& s) { s.printer_offline = false; },
        [](sim::SimPc&, Machine& m) { return m.WriteHandle(kHandlePrinter, kAbc); },
        [](sim::SimPc& s) { return s.printed == kAbc; }},
-      {"print a character", kCritDriveNotReady, 1,
-       [](sim::SimPc& s) { s.printer_offline = true; },
+      {"print a character", kCritDriveNotReady, 1, [](sim::SimPc& s) { s.printer_offline = true; },
        [](sim::SimPc& s) { s.printer_offline = false; },
        [](sim::SimPc&, Machine& m) { return m.PrintChar('x'); },
        [](sim::SimPc& s) { return s.printed == std::vector<uint8_t>{'x'}; }},
@@ -102,9 +101,9 @@ TEST(CriticalError, TheHandlersAnswerDecidesTheCallsResult) {
     std::vector<CriticalAction> answers;  // empty: no handler installed
     bool ready_on_retry;
     Outcome outcome;
-    size_t asked;       // how often the handler is asked
+    size_t asked;  // how often the handler is asked
     bool work_done;
-    bool usual_value;   // an ok result carries the call's usual value (else 0)
+    bool usual_value;  // an ok result carries the call's usual value (else 0)
   };
   const Case cases[] = {
       {"fail", {kCritFail}, false, kFailed, 1, false, false},

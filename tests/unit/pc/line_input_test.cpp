@@ -27,7 +27,8 @@ std::vector<uint8_t> Record(uint8_t capacity, const std::optional<std::string>& 
   r[0] = capacity;
   if (line) {
     r[1] = static_cast<uint8_t>(line->size());
-    for (size_t i = 0; i < line->size() && 2 + i < r.size(); ++i) r[2 + i] = static_cast<uint8_t>((*line)[i]);
+    for (size_t i = 0; i < line->size() && 2 + i < r.size(); ++i)
+      r[2 + i] = static_cast<uint8_t>((*line)[i]);
     if (2 + line->size() < r.size()) r[2 + line->size()] = 0x0D;
   }
   return r;
@@ -65,21 +66,36 @@ TEST(LineInput, EditingKeysEchoAndBells) {
   const Case cases[] = {
       {"typed text", Record(10), Text("abc"), "abc", "abc", 0},
       {"the capacity holds the CR: more rings", Record(4), Text("abcde"), "abc", "abc", 2},
-      {"a record shorter than its capacity byte", Record(200, std::nullopt, 5), Text("abc"), "ab", "ab", 1},
-      {"Backspace takes back a character", Record(10), Text("abc") + std::vector{kBackspace} + Text("d"), "abd",
-       "abd", 0},
+      {"a record shorter than its capacity byte", Record(200, std::nullopt, 5), Text("abc"), "ab",
+       "ab", 1},
+      {"Backspace takes back a character", Record(10),
+       Text("abc") + std::vector{kBackspace} + Text("d"), "abd", "abd", 0},
       {"Backspace on an empty line", Record(10), std::vector{kBackspace} + Text("a"), "a", "a", 0},
       {"Left works as Backspace", Record(10), Text("ab") + std::vector{kLeft}, "a", "a", 0},
-      {"Esc starts the line again at its column", Record(10), Text("abc") + std::vector{kEsc} + Text("x"), "x",
-       "x", 0},
-      {"F1 and Right copy the previous line's next character", Record(10, "hallo"), {F(1), kRight}, "ha", "ha",
+      {"Esc starts the line again at its column", Record(10),
+       Text("abc") + std::vector{kEsc} + Text("x"), "x", "x", 0},
+      {"F1 and Right copy the previous line's next character",
+       Record(10, "hallo"),
+       {F(1), kRight},
+       "ha",
+       "ha",
        0},
-      {"F3 copies the rest of the previous line", Record(10, "hallo"), Text("H") + std::vector{F(3)}, "Hallo",
-       "Hallo", 0},
-      {"Del skips a character of the previous line", Record(10, "hallo"), {kDel, F(3)}, "allo", "allo", 0},
-      {"Esc goes back to the previous line's start", Record(10, "hallo"), Text("xy") + std::vector{kEsc, F(3)},
-       "hallo", "hallo", 0},
-      {"F3 past the previous line does nothing", Record(10, "ab"), {F(3), F(3), F(1)}, "ab", "ab", 0},
+      {"F3 copies the rest of the previous line", Record(10, "hallo"),
+       Text("H") + std::vector{F(3)}, "Hallo", "Hallo", 0},
+      {"Del skips a character of the previous line",
+       Record(10, "hallo"),
+       {kDel, F(3)},
+       "allo",
+       "allo",
+       0},
+      {"Esc goes back to the previous line's start", Record(10, "hallo"),
+       Text("xy") + std::vector{kEsc, F(3)}, "hallo", "hallo", 0},
+      {"F3 past the previous line does nothing",
+       Record(10, "ab"),
+       {F(3), F(3), F(1)},
+       "ab",
+       "ab",
+       0},
       {"a count that fills the capacity is no previous line", Record(4, "abcd"), {F(3)}, "", "", 0},
       {"a count without its CR is no previous line", Record(4, "abc", 5), {F(3)}, "", "", 0},
       {"control and extended keys are ignored, TAB is kept", Record(10),

@@ -27,8 +27,12 @@ TEST(Utf8, DecodesEachSequenceOrSaysWhyNot) {
       {"\xFF", S::kInvalidByte, 0, 1},
       {"\xE2\x94", S::kIncomplete, 0, 2},
       {"\xF0", S::kIncomplete, 0, 1},
-      {"\xE2" "A", S::kCutShort, 0, 1},
-      {"\xF0\x9F" "A", S::kCutShort, 0, 2},
+      {"\xE2"
+       "A",
+       S::kCutShort, 0, 1},
+      {"\xF0\x9F"
+       "A",
+       S::kCutShort, 0, 2},
       {"\xE0\x80\xAF", S::kOverlong, 0x2F, 3},
       {"\xF0\x8F\xBF\xBF", S::kOverlong, 0xFFFF, 4},
       {"\xED\xA0\x80", S::kSurrogate, 0xD800, 3},
@@ -39,8 +43,8 @@ TEST(Utf8, DecodesEachSequenceOrSaysWhyNot) {
     SCOPED_TRACE(testing::PrintToString(c.bytes));
     const Utf8Char u = DecodeUtf8(c.bytes);
     EXPECT_EQ(u.status, c.status);
-    if (c.status != S::kStrayContinuation && c.status != S::kInvalidByte && c.status != S::kIncomplete &&
-        c.status != S::kCutShort) {
+    if (c.status != S::kStrayContinuation && c.status != S::kInvalidByte &&
+        c.status != S::kIncomplete && c.status != S::kCutShort) {
       EXPECT_EQ(uint32_t{u.cp}, uint32_t{c.cp});
     }
     EXPECT_EQ(u.length, c.length);

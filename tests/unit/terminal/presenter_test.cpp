@@ -26,7 +26,8 @@ struct Screen {
   bool blink = true;
   bool mono = false;
 
-  Screen(int r, int c) : rows(r), cols(c), cells(static_cast<size_t>(r) * c, pc::Cell{0x20, 0x07}) {}
+  Screen(int r, int c)
+      : rows(r), cols(c), cells(static_cast<size_t>(r) * c, pc::Cell{0x20, 0x07}) {}
   pc::Cell& at(int r, int c) { return cells[static_cast<size_t>(r) * cols + c]; }
   pc::Frame frame() const {
     pc::Frame f;
@@ -53,8 +54,8 @@ Terminfo Describing(std::vector<std::pair<std::string, std::string>> caps) {
 // The output split into our control sequences and the text between them.
 struct Parsed {
   std::vector<std::string> sequences;
-  std::string text;   // what shows, in output order
-  bool ok = true;     // every ESC starts a sequence of the forms we send
+  std::string text;  // what shows, in output order
+  bool ok = true;    // every ESC starts a sequence of the forms we send
 };
 
 Parsed Parse(const std::string& out) {
@@ -203,12 +204,12 @@ TEST(AttributeSgr, ColourTable) {
   };
   const Case cases[] = {
       {0x07, true, 256, false, "\x1b[0;37;40m"},
-      {0x01, true, 256, false, "\x1b[0;34;40m"},   // PC blue is ANSI 4
-      {0x04, true, 256, false, "\x1b[0;31;40m"},   // PC red is ANSI 1
+      {0x01, true, 256, false, "\x1b[0;34;40m"},  // PC blue is ANSI 4
+      {0x04, true, 256, false, "\x1b[0;31;40m"},  // PC red is ANSI 1
       {0x02, true, 256, false, "\x1b[0;32;40m"},
-      {0x03, true, 256, false, "\x1b[0;36;40m"},   // cyan
-      {0x05, true, 256, false, "\x1b[0;35;40m"},   // magenta
-      {0x06, true, 256, false, "\x1b[0;33;40m"},   // brown
+      {0x03, true, 256, false, "\x1b[0;36;40m"},  // cyan
+      {0x05, true, 256, false, "\x1b[0;35;40m"},  // magenta
+      {0x06, true, 256, false, "\x1b[0;33;40m"},  // brown
       {0x08, true, 256, false, "\x1b[0;90;40m"},
       {0x09, true, 256, false, "\x1b[0;94;40m"},
       {0x0C, true, 256, false, "\x1b[0;91;40m"},
@@ -216,16 +217,16 @@ TEST(AttributeSgr, ColourTable) {
       {0x1F, true, 256, false, "\x1b[0;97;44m"},
       {0x4F, true, 256, false, "\x1b[0;97;41m"},
       {0x70, true, 256, false, "\x1b[0;30;47m"},
-      {0x9F, true, 256, false, "\x1b[0;97;44;5m"},   // bit 7 blinks
-      {0x9F, false, 256, false, "\x1b[0;97;104m"},   // or brightens the background
+      {0x9F, true, 256, false, "\x1b[0;97;44;5m"},  // bit 7 blinks
+      {0x9F, false, 256, false, "\x1b[0;97;104m"},  // or brightens the background
       {0xC0, false, 16, false, "\x1b[0;30;101m"},
-      {0x0E, true, 8, false, "\x1b[0;1;33;40m"},     // 8 colours: bold for bright
-      {0x9F, false, 8, false, "\x1b[0;1;37;44m"},    // and no bright background
-      {0x07, true, 0, true, "\x1b[0m"},              // monochrome
-      {0x01, true, 0, true, "\x1b[0;4m"},            // underline
+      {0x0E, true, 8, false, "\x1b[0;1;33;40m"},   // 8 colours: bold for bright
+      {0x9F, false, 8, false, "\x1b[0;1;37;44m"},  // and no bright background
+      {0x07, true, 0, true, "\x1b[0m"},            // monochrome
+      {0x01, true, 0, true, "\x1b[0;4m"},          // underline
       {0x09, true, 0, true, "\x1b[0;4;1m"},
-      {0x0F, true, 0, true, "\x1b[0;1m"},            // intensity
-      {0x70, true, 0, true, "\x1b[0;7m"},            // reverse
+      {0x0F, true, 0, true, "\x1b[0;1m"},  // intensity
+      {0x70, true, 0, true, "\x1b[0;7m"},  // reverse
       {0xF0, true, 0, true, "\x1b[0;7;5m"},
       {0x87, true, 0, true, "\x1b[0;5m"},
       {0x87, false, 0, true, "\x1b[0m"},
@@ -250,21 +251,22 @@ TEST(AttributeSgr, HighlightSettings) {
   };
   constexpr Highlight kReverse = Highlight::kReverse, kBright = Highlight::kBright;
   const Case cases[] = {
-      {0xF0, true, 256, false, kReverse, "\x1b[0;7;30;47m"},    // the match in the manual
+      {0xF0, true, 256, false, kReverse, "\x1b[0;7;30;47m"},  // the match in the manual
       {0xF0, false, 256, false, kReverse, "\x1b[0;7;30;47m"},
-      {0x87, true, 256, false, kReverse, "\x1b[0;7;37;40m"},    // the match in the product list
-      {0x70, true, 256, false, kReverse, "\x1b[0;30;47m"},      // no bit 7: unchanged
-      {0xF0, true, 256, false, kBright, "\x1b[0;30;107m"},     // bright also where blink is on
+      {0x87, true, 256, false, kReverse, "\x1b[0;7;37;40m"},  // the match in the product list
+      {0x70, true, 256, false, kReverse, "\x1b[0;30;47m"},    // no bit 7: unchanged
+      {0xF0, true, 256, false, kBright, "\x1b[0;30;107m"},    // bright also where blink is on
       {0x87, true, 16, false, kBright, "\x1b[0;37;100m"},
-      {0x87, true, 8, false, kBright, "\x1b[0;7;37;40m"},      // no bright background: reverse
+      {0x87, true, 8, false, kBright, "\x1b[0;7;37;40m"},  // no bright background: reverse
       {0x07, true, 8, false, kBright, "\x1b[0;37;40m"},
-      {0x87, true, 0, true, kReverse, "\x1b[0;7m"},             // monochrome
-      {0xF0, true, 0, true, kReverse, "\x1b[0m"},               // reversed turns back
+      {0x87, true, 0, true, kReverse, "\x1b[0;7m"},  // monochrome
+      {0xF0, true, 0, true, kReverse, "\x1b[0m"},    // reversed turns back
       {0xF0, true, 0, true, kBright, "\x1b[0m"},
       {0x81, true, 0, true, kReverse, "\x1b[0;7m"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(Escaped(AttributeSgr(c.attr, c.blink, c.colours, c.mono, c.highlight)), Escaped(c.sgr))
+    EXPECT_EQ(Escaped(AttributeSgr(c.attr, c.blink, c.colours, c.mono, c.highlight)),
+              Escaped(c.sgr))
         << "attr 0x" << std::hex << int(c.attr) << " blink " << c.blink << " colours " << std::dec
         << c.colours << " mono " << c.mono << " highlight " << int(c.highlight);
   }
@@ -316,7 +318,8 @@ TEST_F(PresenterTest, NoScreenByteReachesTheTerminalAsAControl) {
     for (int b = 0; b < 256; ++b) {
       char32_t cp = shown[b];
       EXPECT_EQ(cp, pc::Cp437ToUnicode(static_cast<uint8_t>(b))) << "byte " << b;
-      EXPECT_FALSE(cp < 0x20 || (cp >= 0x7F && cp <= 0x9F)) << "byte " << b << " shows as a control";
+      EXPECT_FALSE(cp < 0x20 || (cp >= 0x7F && cp <= 0x9F))
+          << "byte " << b << " shows as a control";
     }
   }
   {
@@ -369,7 +372,8 @@ TEST_F(PresenterTest, MarginsGoOffWhereTheTerminalSwitchesThem) {
   s.at(1, 1).ch = 'Z';
   p.Present(s.frame());
   std::string out = p.TakeOutput();
-  EXPECT_NE(out.find("\x1b[2;1H Z"), std::string::npos) << Escaped(out);  // straight into the corner
+  EXPECT_NE(out.find("\x1b[2;1H Z"), std::string::npos)
+      << Escaped(out);  // straight into the corner
 }
 
 TEST_F(PresenterTest, LastCellByInsertingWhereMarginsStayOn) {
@@ -406,7 +410,8 @@ TEST_F(PresenterTest, MonochromeBlackOnBlackShowsBlank) {
   p.Present(s.frame());
   Parsed out = Parse(p.TakeOutput());
   EXPECT_EQ(out.text, " Y");
-  EXPECT_NE(std::find(out.sequences.begin(), out.sequences.end(), "\x1b[0;4m"), out.sequences.end());
+  EXPECT_NE(std::find(out.sequences.begin(), out.sequences.end(), "\x1b[0;4m"),
+            out.sequences.end());
 }
 
 TEST(LocaleIsUtf8, FirstSetVariableDecides) {
@@ -430,7 +435,8 @@ TEST(LocaleIsUtf8, FirstSetVariableDecides) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(LocaleIsUtf8(c.all, c.ctype, c.lang), c.utf8)
-        << (c.all ? c.all : "-") << " " << (c.ctype ? c.ctype : "-") << " " << (c.lang ? c.lang : "-");
+        << (c.all ? c.all : "-") << " " << (c.ctype ? c.ctype : "-") << " "
+        << (c.lang ? c.lang : "-");
   }
 }
 

@@ -53,7 +53,8 @@ TEST(Terminfo, PaddingIsStripped) {
 
 TEST(Terminfo, BuiltinXtermHasWhatTheBackendUses) {
   Terminfo t(BuiltinXterm());
-  for (const char* name : {"cup", "sgr0", "cnorm", "civis", "rmam", "smam", "kcuu1", "kf1", "kf12"}) {
+  for (const char* name :
+       {"cup", "sgr0", "cnorm", "civis", "rmam", "smam", "kcuu1", "kf1", "kf12"}) {
     EXPECT_FALSE(t.String(name).empty()) << name;
   }
   EXPECT_EQ(t.Number("colors"), 256);

@@ -38,7 +38,8 @@ TEST(Attachment, TrailerIsMagicVersionLengthAndCrc) {
   EXPECT_EQ(crc, DocumentCrc(doc));
   // The CRC-32 of ZIP and PNG.
   const std::string check = "123456789";
-  EXPECT_EQ(DocumentCrc({reinterpret_cast<const uint8_t*>(check.data()), check.size()}), 0xCBF43926u);
+  EXPECT_EQ(DocumentCrc({reinterpret_cast<const uint8_t*>(check.data()), check.size()}),
+            0xCBF43926u);
 }
 
 // Every way an image's end can go wrong, against the whole program.
@@ -60,15 +61,18 @@ TEST(Attachment, DamagedTrailersAreToldFromDocuments) {
   };
   const Case cases[] = {
       {"whole", whole, Attachment::Kind::kWhole},
-      {"length 4,096 too long", changed([&](Bytes& b) { PutLittle(b, length_at, doc.size() + 4096, 8); }),
+      {"length 4,096 too long",
+       changed([&](Bytes& b) { PutLittle(b, length_at, doc.size() + 4096, 8); }),
        Attachment::Kind::kDamaged},
-      {"length 4,096 too short", changed([&](Bytes& b) { PutLittle(b, length_at, doc.size() - 4096, 8); }),
+      {"length 4,096 too short",
+       changed([&](Bytes& b) { PutLittle(b, length_at, doc.size() - 4096, 8); }),
        Attachment::Kind::kDamaged},
       {"length beyond the image", changed([&](Bytes& b) { PutLittle(b, length_at, end, 8); }),
        Attachment::Kind::kDamaged},
       {"one document byte changed", changed([&](Bytes& b) { b[8 + doc.size() / 2] ^= 0x01; }),
        Attachment::Kind::kDamaged},
-      {"check value changed", changed([&](Bytes& b) { b[crc_at] ^= 0x80; }), Attachment::Kind::kDamaged},
+      {"check value changed", changed([&](Bytes& b) { b[crc_at] ^= 0x80; }),
+       Attachment::Kind::kDamaged},
       {"unknown version", changed([&](Bytes& b) { b[end - kTrailerSize + 7] = '3'; }),
        Attachment::Kind::kDamaged},
       {"no trailer", doc, Attachment::Kind::kNone},
@@ -86,7 +90,8 @@ TEST(Attachment, DamagedTrailersAreToldFromDocuments) {
     if (t.kind == Trailer::Kind::kDamaged) streamed = Attachment::Kind::kDamaged;
     if (t.kind == Trailer::Kind::kPlaced) {
       pc::WindowedBytes source(image.subspan(t.offset, t.length), 97, 5);
-      streamed = !t.crc || DocumentCrc(source) == *t.crc ? Attachment::Kind::kWhole : Attachment::Kind::kDamaged;
+      streamed = !t.crc || DocumentCrc(source) == *t.crc ? Attachment::Kind::kWhole
+                                                         : Attachment::Kind::kDamaged;
     }
     EXPECT_EQ(streamed, c.kind) << c.what << ", read from its end";
     if (a.kind == Attachment::Kind::kWhole) {
@@ -124,8 +129,8 @@ TEST(Attachment, ADocumentHoldsItsLinesOrIsCutShort) {
   const Case cases[] = {
       {"whole, with its padding", full, true},
       {"no padding lines", testdoc::Make({"eins", "zwei", "drei"}, {.padding = 0}), true},
-      {"the last line's end missing", testdoc::Make({"eins", "zwei", "drei"}, {.padding = 0, .line_count = 4}),
-       false},
+      {"the last line's end missing",
+       testdoc::Make({"eins", "zwei", "drei"}, {.padding = 0, .line_count = 4}), false},
       {"a CR after 0xFF is a run's count, no line end",
        testdoc::Make({std::string("\xFF\x0D", 2) + "x"}, {.padding = 0, .line_count = 2}), false},
       {"cut inside the header", Bytes(full.begin(), full.begin() + 100), false},
@@ -175,7 +180,8 @@ TEST(CheckedDocument, TheIndexPassFoldsEveryByteIntoTheCheckValue) {
       const Document d(checked);
       LineStore store(d);
       store.BuildIndexes();
-      EXPECT_EQ(checked.Whole(store.HoldsCountedLines()), c.whole) << c.what << ", window " << window;
+      EXPECT_EQ(checked.Whole(store.HoldsCountedLines()), c.whole)
+          << c.what << ", window " << window;
       EXPECT_EQ(checked.Damaged(), !c.whole) << c.what << ", window " << window;
       // What the pass read is not read again: only bytes after the last
       // counted line come through the source of the rest.

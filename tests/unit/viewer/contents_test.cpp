@@ -86,12 +86,18 @@ TEST(ContentsList, SelectionKeys) {
     int16_t to;
   };
   const Case cases[] = {
-      {"End", 0, kEnd, 9},          {"Home", 7, kHome, 0},
-      {"PgDn from 5", 5, kPgDn, 9}, {"PgUp from 5", 5, kPgUp, 0},
-      {"Down at the last", 9, kDown, 9}, {"Up at the first", 0, kUp, 0},
-      {"Up", 4, kUp, 3},            {"Down", 4, kDown, 5},
-      {"I moves down", 4, Char('i'), 5}, {"Space moves down", 4, kSpace, 5},
-      {"Left moves down", 4, kLeft, 5},  {"F1 moves down", 4, F(1), 5},
+      {"End", 0, kEnd, 9},
+      {"Home", 7, kHome, 0},
+      {"PgDn from 5", 5, kPgDn, 9},
+      {"PgUp from 5", 5, kPgUp, 0},
+      {"Down at the last", 9, kDown, 9},
+      {"Up at the first", 0, kUp, 0},
+      {"Up", 4, kUp, 3},
+      {"Down", 4, kDown, 5},
+      {"I moves down", 4, Char('i'), 5},
+      {"Space moves down", 4, kSpace, 5},
+      {"Left moves down", 4, kLeft, 5},
+      {"F1 moves down", 4, F(1), 5},
   };
   std::vector<int> entries;
   for (int i = 0; i < 10; ++i) entries.push_back(5 + 7 * i);

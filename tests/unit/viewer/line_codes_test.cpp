@@ -25,7 +25,7 @@ struct Want {
 };
 
 std::ostream& operator<<(std::ostream& o, const Want& w) {
-  static const char* const kNames[] = {"character", "tab",  "run",       "contents marker",
+  static const char* const kNames[] = {"character",      "tab",    "run",     "contents marker",
                                        "chapter marker", "escape", "stray ~", "line end"};
   return o << kNames[static_cast<int>(w.kind)] << " " << int(w.value) << " at " << w.pos;
 }
@@ -33,7 +33,9 @@ std::ostream& operator<<(std::ostream& o, const Want& w) {
 template <Reading R>
 std::vector<Want> Codes(const Bytes& text, Pos* next = nullptr) {
   std::vector<Want> got;
-  const Pos after = ReadLine<R>(TextBytes{text}, 0, [&](const Code& c) { got.push_back({c.kind, c.value, c.pos}); });
+  const Pos after = ReadLine<R>(TextBytes{text}, 0, [&](const Code& c) {
+    got.push_back({c.kind, c.value, c.pos});
+  });
   if (next) *next = after;
   return got;
 }
@@ -46,23 +48,45 @@ TEST(ReadLine, ReadsEachCodeByTheRulesOfTheFormat) {
     std::vector<Want> codes;
   };
   const Case cases[] = {
-      {"a\tb\r", {{K::kCharacter, 'a', 0}, {K::kTab, '\t', 1}, {K::kCharacter, 'b', 2}, {K::kLineEnd, '\r', 3}}},
+      {"a\tb\r",
+       {{K::kCharacter, 'a', 0},
+        {K::kTab, '\t', 1},
+        {K::kCharacter, 'b', 2},
+        {K::kLineEnd, '\r', 3}}},
       {std::string("\xFF\x05x\r", 4), {{K::kRun, 'x', 0}, {K::kLineEnd, '\r', 3}}},
       // A count byte of 13 is no line end.
       {std::string("\xFF\x0D=\r", 4), {{K::kRun, '=', 0}, {K::kLineEnd, '\r', 3}}},
       // The repeated byte is always a character, "~" and TAB included.
       {std::string("\xFF\x03~41\r", 6),
-       {{K::kRun, '~', 0}, {K::kCharacter, '4', 3}, {K::kCharacter, '1', 4}, {K::kLineEnd, '\r', 5}}},
+       {{K::kRun, '~', 0},
+        {K::kCharacter, '4', 3},
+        {K::kCharacter, '1', 4},
+        {K::kLineEnd, '\r', 5}}},
       {"~#Ia~#i~#7\r",
-       {{K::kContentsMarker, 'I', 0}, {K::kCharacter, 'a', 3}, {K::kContentsMarker, 'i', 4},
-        {K::kChapterMarker, '7', 7}, {K::kLineEnd, '\r', 10}}},
-      {"~41~fe~\xC1\xE6\r", {{K::kEscape, 0x41, 0}, {K::kEscape, 0xFE, 3}, {K::kEscape, 0xAF, 6}, {K::kLineEnd, '\r', 9}}},
+       {{K::kContentsMarker, 'I', 0},
+        {K::kCharacter, 'a', 3},
+        {K::kContentsMarker, 'i', 4},
+        {K::kChapterMarker, '7', 7},
+        {K::kLineEnd, '\r', 10}}},
+      {"~41~fe~\xC1\xE6\r",
+       {{K::kEscape, 0x41, 0},
+        {K::kEscape, 0xFE, 3},
+        {K::kEscape, 0xAF, 6},
+        {K::kLineEnd, '\r', 9}}},
       // A "~" that begins neither: the failing byte is its value and is
       // not read again; after "~" and a hex digit the digit is dropped.
       {"~G~4x\r", {{K::kStrayTilde, 'G', 0}, {K::kStrayTilde, 'x', 2}, {K::kLineEnd, '\r', 5}}},
       {"~#x\r", {{K::kStrayTilde, '#', 0}, {K::kCharacter, 'x', 2}, {K::kLineEnd, '\r', 3}}},
-      {"~~41\r", {{K::kStrayTilde, '~', 0}, {K::kCharacter, '4', 2}, {K::kCharacter, '1', 3}, {K::kLineEnd, '\r', 4}}},
-      {"~4~07\r", {{K::kStrayTilde, '~', 0}, {K::kCharacter, '0', 3}, {K::kCharacter, '7', 4}, {K::kLineEnd, '\r', 5}}},
+      {"~~41\r",
+       {{K::kStrayTilde, '~', 0},
+        {K::kCharacter, '4', 2},
+        {K::kCharacter, '1', 3},
+        {K::kLineEnd, '\r', 4}}},
+      {"~4~07\r",
+       {{K::kStrayTilde, '~', 0},
+        {K::kCharacter, '0', 3},
+        {K::kCharacter, '7', 4},
+        {K::kLineEnd, '\r', 5}}},
       {"~4\xFF\r", {{K::kStrayTilde, 0xFF, 0}, {K::kLineEnd, '\r', 3}}},
       // A CR as the failing byte ends the line.
       {"~\r", {{K::kStrayTilde, '\r', 0}, {K::kLineEnd, '\r', 1}}},
@@ -79,23 +103,29 @@ TEST(ReadLine, ReadsEachCodeByTheRulesOfTheFormat) {
 
 TEST(ReadLine, RawAndLiteralReadingsKnowTheirCodesOnly) {
   // Raw: "~" is a character; runs stay runs.
-  EXPECT_EQ(Codes<Reading::kRaw>(B("~41\xFF\x02~\r")),
-            (std::vector<Want>{{K::kCharacter, '~', 0}, {K::kCharacter, '4', 1}, {K::kCharacter, '1', 2},
-                               {K::kRun, '~', 3}, {K::kLineEnd, '\r', 6}}));
+  EXPECT_EQ(Codes<Reading::kRaw>(B("~41\xFF\x02~\r")), (std::vector<Want>{{K::kCharacter, '~', 0},
+                                                                          {K::kCharacter, '4', 1},
+                                                                          {K::kCharacter, '1', 2},
+                                                                          {K::kRun, '~', 3},
+                                                                          {K::kLineEnd, '\r', 6}}));
   // Literal: 0xFF is a character; markup stays markup.
   EXPECT_EQ(Codes<Reading::kLiteral>(B("\xFF\x02~41\r")),
-            (std::vector<Want>{{K::kCharacter, 0xFF, 0}, {K::kCharacter, 0x02, 1}, {K::kEscape, 0x41, 2},
+            (std::vector<Want>{{K::kCharacter, 0xFF, 0},
+                               {K::kCharacter, 0x02, 1},
+                               {K::kEscape, 0x41, 2},
                                {K::kLineEnd, '\r', 5}}));
 }
 
 TEST(ReadLine, NeverReadsPastTheText) {
   // A text without a line end reads as if CR followed it.
   Pos next = 0;
-  EXPECT_EQ(Codes<Reading::kMarkup>(B("ab~4"), &next),
-            (std::vector<Want>{{K::kCharacter, 'a', 0}, {K::kCharacter, 'b', 1}, {K::kStrayTilde, '\r', 2},
-                               {K::kLineEnd, '\r', 4}}));
+  EXPECT_EQ(Codes<Reading::kMarkup>(B("ab~4"), &next), (std::vector<Want>{{K::kCharacter, 'a', 0},
+                                                                          {K::kCharacter, 'b', 1},
+                                                                          {K::kStrayTilde, '\r', 2},
+                                                                          {K::kLineEnd, '\r', 4}}));
   EXPECT_EQ(next, 4u);
-  EXPECT_EQ(Codes<Reading::kMarkup>(B("\xFF"), &next), (std::vector<Want>{{K::kRun, '\r', 0}, {K::kLineEnd, '\r', 3}}));
+  EXPECT_EQ(Codes<Reading::kMarkup>(B("\xFF"), &next),
+            (std::vector<Want>{{K::kRun, '\r', 0}, {K::kLineEnd, '\r', 3}}));
   EXPECT_EQ(next, 1u);
 }
 
@@ -129,9 +159,12 @@ Pos Extent(const Code& c) {
     case K::kRun:
     case K::kContentsMarker:
     case K::kChapterMarker:
-    case K::kEscape: return 3;
-    case K::kStrayTilde: return c.failing_pos - c.pos + 1;
-    default: return 1;
+    case K::kEscape:
+      return 3;
+    case K::kStrayTilde:
+      return c.failing_pos - c.pos + 1;
+    default:
+      return 1;
   }
 }
 
@@ -145,8 +178,12 @@ void ExpectCodeMeetsItsDefinition(const TextBytes& t, const Code& c) {
       EXPECT_EQ(c.value, b);
       EXPECT_EQ(c.kind == K::kTab, b == kTab);
       EXPECT_NE(b, kCR);
-      if (R != Reading::kLiteral) { EXPECT_NE(b, kRun); }
-      if (R != Reading::kRaw) { EXPECT_NE(b, kTilde); }
+      if (R != Reading::kLiteral) {
+        EXPECT_NE(b, kRun);
+      }
+      if (R != Reading::kRaw) {
+        EXPECT_NE(b, kTilde);
+      }
       break;
     case K::kRun:
       EXPECT_NE(R, Reading::kLiteral);
@@ -173,10 +210,14 @@ void ExpectCodeMeetsItsDefinition(const TextBytes& t, const Code& c) {
       const bool one_digit = HexValue(t.At(c.pos + 1)) >= 0;
       EXPECT_EQ(c.failing_pos, c.pos + (one_digit ? 2 : 1));
       EXPECT_EQ(c.value, t.At(c.failing_pos));
-      if (one_digit) { EXPECT_LT(HexValue(c.value), 0); }
+      if (one_digit) {
+        EXPECT_LT(HexValue(c.value), 0);
+      }
       break;
     }
-    case K::kLineEnd: EXPECT_EQ(b, kCR); break;
+    case K::kLineEnd:
+      EXPECT_EQ(b, kCR);
+      break;
   }
 }
 
@@ -207,12 +248,15 @@ void CheckReading(const Bytes& line) {
       continue;
     }
     if (c.kind == K::kRun && c.value == kCR) keeps_rules = false;
-    if (c.kind == K::kRun && c.value == kRun && codes[i + 1].kind == K::kLineEnd) keeps_rules = false;
+    if (c.kind == K::kRun && c.value == kRun && codes[i + 1].kind == K::kLineEnd)
+      keeps_rules = false;
     if (c.kind == K::kStrayTilde && c.value == kRun && R != Reading::kLiteral) keeps_rules = false;
     at = c.pos + Extent(c);
   }
   EXPECT_EQ(next, at);
-  if (keeps_rules && R != Reading::kLiteral) { EXPECT_EQ(next, SkipLine(doc, 0)); }
+  if (keeps_rules && R != Reading::kLiteral) {
+    EXPECT_EQ(next, SkipLine(doc, 0));
+  }
 }
 
 TEST(ReadLine, CodesTileTheLineOnRandomLines) {
@@ -256,17 +300,26 @@ TEST(LineVisitors, GiveWhatEachCodeStandsFor) {
       };
       auto expect = [&](const Code& c) {
         switch (c.kind) {
-          case K::kCharacter: case K::kTab: put(c.value); break;
-          case K::kRun: want.insert(want.end(), c.count, c.value); break;
+          case K::kCharacter:
+          case K::kTab:
+            put(c.value);
+            break;
+          case K::kRun:
+            want.insert(want.end(), c.count, c.value);
+            break;
           case K::kStrayTilde:
             want.push_back(kTilde);
             if (c.value != kCR) put(c.value);
             break;
-          case K::kLineEnd: want.push_back(kCR); break;
-          default: break;
+          case K::kLineEnd:
+            want.push_back(kCR);
+            break;
+          default:
+            break;
         }
       };
-      const Pos want_next = mode == kModeRaw ? ReadLine<Reading::kRaw>(doc, 0, expect) : ReadLine(doc, 0, expect);
+      const Pos want_next =
+          mode == kModeRaw ? ReadLine<Reading::kRaw>(doc, 0, expect) : ReadLine(doc, 0, expect);
       Bytes got;
       uint32_t count = 0;
       const Pos got_next = DecodeLine(doc, 0, mode, count, [&](uint8_t b) { got.push_back(b); });
@@ -286,13 +339,19 @@ TEST(LineVisitors, GiveWhatEachCodeStandsFor) {
     };
     const Pos want_next = ReadLine(doc, 0, [&](const Code& c) {
       switch (c.kind) {
-        case K::kCharacter: case K::kTab: put(c.value); break;
-        case K::kRun: for (unsigned i = 0; i < c.count; ++i) put(c.value); break;
+        case K::kCharacter:
+        case K::kTab:
+          put(c.value);
+          break;
+        case K::kRun:
+          for (unsigned i = 0; i < c.count; ++i) put(c.value);
+          break;
         case K::kStrayTilde:
           cells.push_back(kTilde);
           if (c.value != kCR) put(c.value);
           break;
-        default: break;
+        default:
+          break;
       }
     });
     cells.resize(LineBuffer::kCells, ' ');
@@ -300,7 +359,8 @@ TEST(LineVisitors, GiveWhatEachCodeStandsFor) {
     NoScreen screen;
     LineBuffer buffer;
     ASSERT_EQ(RenderLine(doc, 0, 0, st, screen, buffer), want_next);
-    for (size_t k = 0; k < LineBuffer::kCells; ++k) ASSERT_EQ(buffer.cells[k].ch, cells[k]) << "cell " << k;
+    for (size_t k = 0; k < LineBuffer::kCells; ++k)
+      ASSERT_EQ(buffer.cells[k].ch, cells[k]) << "cell " << k;
   }
 }
 

@@ -1,10 +1,11 @@
+#include "viewer/line_store.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
 
 #include "platform/pc/byte_source.h"
 #include "tests/support/doc_builder.h"
-#include "viewer/line_store.h"
 
 namespace viewer {
 namespace {
@@ -20,8 +21,7 @@ struct SkipCase {
 TEST(SkipLine, WalksLinesAcrossRunsAndEmptyLines) {
   const SkipCase cases[] = {
       {"plain", {"ab", "cde"}, {0, 3, 7}},
-      {"run with count byte 13 stays in its line",
-       {std::string("a\xFF\x0D=b", 5), "c"}, {0, 6, 8}},
+      {"run with count byte 13 stays in its line", {std::string("a\xFF\x0D=b", 5), "c"}, {0, 6, 8}},
       {"two runs of count 13", {std::string("\xFF\x0D-\xFF\x0D=", 6), ""}, {0, 7, 8}},
       {"empty line after a line", {"abc", "", "d"}, {0, 4, 5, 7}},
       {"empty first line", {"", "x"}, {0, 1, 3}},
@@ -149,7 +149,8 @@ TEST(DocumentWindow, TheFirstLinesNeedOneReadAndTheIndexPassEachStretchOnce) {
   EXPECT_EQ(source.Fetches(), 1);
   LineStore store(doc);
   store.BuildIndexes();
-  const int stretches = static_cast<int>((bytes.size() + kWindow - kBehind - 1) / (kWindow - kBehind));
+  const int stretches =
+      static_cast<int>((bytes.size() + kWindow - kBehind - 1) / (kWindow - kBehind));
   EXPECT_LE(source.Fetches(), stretches + 1);
   EXPECT_EQ(store.SeekLine(19999), 19999u * 61);
 }
@@ -170,7 +171,8 @@ TEST(DocumentWindow, ReadersFindWhatTheyFindInMemory) {
     std::vector<std::string> lines;
     for (int l = 0, n = 1 + static_cast<int>(rng() % 40); l < n; ++l) {
       std::string line;
-      for (int i = static_cast<int>(rng() % 20); i > 0; --i) line += alphabet[rng() % alphabet.size()];
+      for (int i = static_cast<int>(rng() % 20); i > 0; --i)
+        line += alphabet[rng() % alphabet.size()];
       lines.push_back(line);
     }
     const auto bytes = Make(lines, {.line_count = static_cast<int>(lines.size() + rng() % 3)});
@@ -213,7 +215,8 @@ TEST(SkipLinesBefore, EndsWhereTheLineByLineWalkEnds) {
     std::vector<std::string> lines;
     for (int l = 0, n = 1 + static_cast<int>(rng() % 12); l < n; ++l) {
       std::string line;
-      for (int i = static_cast<int>(rng() % 6); i > 0; --i) line += alphabet[rng() % alphabet.size()];
+      for (int i = static_cast<int>(rng() % 6); i > 0; --i)
+        line += alphabet[rng() % alphabet.size()];
       lines.push_back(line);
     }
     const auto bytes = Make(lines, {.padding = static_cast<int>(rng() % 3)});
@@ -240,8 +243,9 @@ TEST(SkipLinesBefore, EndsWhereTheLineByLineWalkEnds) {
     const Pos got = SkipLinesBefore(doc, p, before, most, walked);
     std::string shown;
     for (Pos i = 0; i < doc.TextSize(); ++i) shown += std::to_string(doc.At(i)) + " ";
-    SCOPED_TRACE("round " + std::to_string(round) + " text " + shown + " from " + std::to_string(p) + " before " +
-                 std::to_string(before) + " most " + std::to_string(most));
+    SCOPED_TRACE("round " + std::to_string(round) + " text " + shown + " from " +
+                 std::to_string(p) + " before " + std::to_string(before) + " most " +
+                 std::to_string(most));
     EXPECT_EQ(got, q);
     EXPECT_EQ(walked, 5 + lines_walked);
   }

@@ -83,7 +83,13 @@ TEST(WriteOut, LargeAndEmptyDocuments) {
 
 TEST(WriteOut, ALineLongerThanTheLineBufferGoesOutWhole) {
   // Three runs of 256 and a word: 771 bytes of text.
-  std::string line = std::string("\xFF\x00" "a\xFF\x00" "b\xFF\x00" "c", 9) + "end";
+  std::string line = std::string(
+                         "\xFF\x00"
+                         "a\xFF\x00"
+                         "b\xFF\x00"
+                         "c",
+                         9) +
+                     "end";
   ViewerRig rig({"kurz", line, "danach"});
   rig.Press(Char('t'));
   EXPECT_EQ(FileText(rig), "kurz\r\n" + std::string(256, 'a') + std::string(256, 'b') +
@@ -220,9 +226,9 @@ namespace {
 // The file name comes from the document: it may name a plain file of the
 // DOS 8.3 form in the current directory and nothing else.
 TEST(WriteOut, TheFileNameIsAPlainNameOnly) {
-  for (const char* name : {"..\\AUTOEXEC", "../X.TXT", "/TMP/X.TXT", "C:X.TXT", "CON", "PRN.TXT",
-                           "NUL", "LPT1", "..", "", ".bashrc", "~", "A B", "A.TXTX", "LANGERNAME.TXT",
-                           "\x84RGER.TXT"}) {
+  for (const char* name :
+       {"..\\AUTOEXEC", "../X.TXT", "/TMP/X.TXT", "C:X.TXT", "CON", "PRN.TXT", "NUL", "LPT1", "..",
+        "", ".bashrc", "~", "A B", "A.TXTX", "LANGERNAME.TXT", "\x84RGER.TXT"}) {
     SCOPED_TRACE(name);
     ViewerRig rig(kSample, {}, {.file_name = name});
     EXPECT_EQ(rig.Press(sim::keys::Char('t')), LoopEntry::FullRedraw);

@@ -1,7 +1,8 @@
+#include "viewer/plain_text.h"
+
 #include <gtest/gtest.h>
 
 #include "tests/support/doc_builder.h"
-#include "viewer/plain_text.h"
 #include "viewer/plain_text_utf8.h"
 
 namespace viewer {
@@ -60,14 +61,18 @@ TEST(DecodePlainLine, WorkedExamples) {
 
 TEST(DecodePlainLine, LongLinesNeverLeaveTheBuffer) {
   // Three runs of 256: 768 bytes and the CR.
-  std::string line = std::string("\xFF\x00" "a\xFF\x00" "b\xFF\x00" "c", 9);
+  std::string line = std::string(
+      "\xFF\x00"
+      "a\xFF\x00"
+      "b\xFF\x00"
+      "c",
+      9);
   uint32_t count = 0;
   std::string out = Decode(line, 0x54, &count);
   EXPECT_EQ(count, 769u);
   EXPECT_EQ(out.size(), LineBuffer::kBytes);
   EXPECT_EQ(out.substr(510, 4), "bb");
 }
-
 
 // The document's text for a pipe: glyphs in UTF-8, TAB kept, an LF for each
 // line's CR; a CR that a run repeats, and the byte 0x0A, show as glyphs.

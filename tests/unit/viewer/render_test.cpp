@@ -1,10 +1,11 @@
+#include "viewer/render.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
 
 #include "tests/support/doc_builder.h"
 #include "viewer/plain_text.h"
-#include "viewer/render.h"
 
 namespace viewer {
 namespace {
@@ -51,13 +52,13 @@ TEST(RenderLine, ShowsWhatTheLineHolds) {
       {"~#Iabc", "abc"},
       {"ab~#7cd", "abcd"},
       {"~#iX~#0Y~#9", "XY"},
-      {"~#A", "~#A"},        // no marker byte after "#"
+      {"~#A", "~#A"},  // no marker byte after "#"
       {"~#x", "~#x"},
-      {"~Gx", "~Gx"},        // first byte no hex digit
-      {"~4x", "~x"},         // second byte no hex digit: the digit is dropped
+      {"~Gx", "~Gx"},  // first byte no hex digit
+      {"~4x", "~x"},   // second byte no hex digit: the digit is dropped
       {"~~", "~~"},
       {"~ a", "~ a"},
-      {"~4~07", "~~07"},     // the second tilde is the failing byte
+      {"~4~07", "~~07"},  // the second tilde is the failing byte
       {"~", "~"},
       {"~4", "~"},
       {std::string("\xFF\x05x", 3), "xxxxx"},

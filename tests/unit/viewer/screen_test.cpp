@@ -100,9 +100,10 @@ TEST(DocumentCheck, AskedOnceAfterTheFirstScreenAndTheIndexPass) {
   };
   const Case cases[] = {
       {"whole", testdoc::Make(testdoc::Numbered(600)), true, true, 0},
-      {"the check value does not match", testdoc::Make(testdoc::Numbered(600)), false, true, kExitDamaged},
-      {"cut short", testdoc::Make(testdoc::Numbered(600), {.padding = 0, .line_count = 700}), false, false,
+      {"the check value does not match", testdoc::Make(testdoc::Numbered(600)), false, true,
        kExitDamaged},
+      {"cut short", testdoc::Make(testdoc::Numbered(600), {.padding = 0, .line_count = 700}), false,
+       false, kExitDamaged},
   };
   for (const Case& c : cases) {
     sim::SimPc sim;
@@ -149,8 +150,11 @@ TEST(Redraw, FirstScreenIsDrawnBeforeTheIndexes) {
 
 TEST(Redraw, StatusRowShowsTopLinesUpTo9999AndBeyond) {
   ViewerRig rig(testdoc::Numbered(12000, 6));
-  for (auto [top, shown] : std::vector<std::pair<uint16_t, std::string>>{
-           {0, "Zle:0001"}, {9998, "Zle:9999"}, {9999, "Zle10000"}, {11000, "Zle11001"}, {5, "Zle:0006"}}) {
+  for (auto [top, shown] : std::vector<std::pair<uint16_t, std::string>>{{0, "Zle:0001"},
+                                                                         {9998, "Zle:9999"},
+                                                                         {9999, "Zle10000"},
+                                                                         {11000, "Zle11001"},
+                                                                         {5, "Zle:0006"}}) {
     rig.v.SetTopLine(top);
     rig.v.Redraw();
     EXPECT_EQ(rig.Row(24).substr(71, 8), shown);

@@ -16,8 +16,8 @@ struct ScrollCase {
 };
 
 std::string Describe(const ScrollCase& c) {
-  return "N=" + std::to_string(c.lines) + " T=" + std::to_string(c.from) + " scan=" +
-         std::to_string(c.key.scan);
+  return "N=" + std::to_string(c.lines) + " T=" + std::to_string(c.from) +
+         " scan=" + std::to_string(c.key.scan);
 }
 
 TEST(Scrolling, LimitsAndLoopEntriesOn25Rows) {
@@ -69,8 +69,8 @@ TEST(Scrolling, LimitsAndLoopEntriesOn25Rows) {
     EXPECT_EQ(rig.Press(c.key), c.entry);
     EXPECT_EQ(rig.v.TopLine(), c.top);
     if (c.entry == LoopEntry::Redraw) {
-      EXPECT_EQ(rig.StatusLine(), std::string(4 - std::to_string(c.top + 1).size(), '0') +
-                                      std::to_string(c.top + 1));
+      EXPECT_EQ(rig.StatusLine(),
+                std::string(4 - std::to_string(c.top + 1).size(), '0') + std::to_string(c.top + 1));
     }
   }
 }
@@ -96,7 +96,7 @@ TEST(Scrolling, SidewaysInStepsOf8UpTo176) {
     EXPECT_EQ(rig.Press(kRight), LoopEntry::Redraw);
     EXPECT_EQ(rig.v.Offset(), std::min(8 * i, 176));
   }
-  EXPECT_EQ(rig.Row(1).substr(0, 4), "rrrr");  // cell 176 on column 0
+  EXPECT_EQ(rig.Row(1).substr(0, 4), "rrrr");   // cell 176 on column 0
   EXPECT_EQ(rig.Row(1).substr(76, 4), "zzzz");  // cell 255 on column 79
   rig.Press(kLeft);
   EXPECT_EQ(rig.v.Offset(), 168);

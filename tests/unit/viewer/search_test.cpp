@@ -23,21 +23,27 @@ bool Highlighted(const ViewerRig& rig, int row, int col, uint8_t base = 0x70) {
 TEST(Search, FindsAndPlacesTheLineOnTheFifthRow) {
   struct Case {
     std::string typed;
-    int line;          // where the word is
-    uint16_t top;      // the top line after the search
+    int line;      // where the word is
+    uint16_t top;  // the top line after the search
     bool found;
   };
   const Case cases[] = {
       {"kapitel", 40, 36, true},  // lower case input matches any case
       {"KaPiTeL", 40, 36, true},
       {"kapitel", 12, 8, true},
-      {"kapitel", 9, 0, false},   // lines 0 to 9 are never searched from the top
-      {"\x81" "ber", 40, 36, true},  // "über" matches "über"
-      {"\x9A" "BER", 40, 0, false},  // ... but "ÜBER" does not
+      {"kapitel", 9, 0, false},  // lines 0 to 9 are never searched from the top
+      {"\x81"
+       "ber",
+       40, 36, true},  // "über" matches "über"
+      {"\x9A"
+       "BER",
+       40, 0, false},  // ... but "ÜBER" does not
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed + " on line " + std::to_string(c.line));
-    ViewerRig rig(WithWords(100, {{c.line, "Das KAPITEL \x81" "ber alles"}}));
+    ViewerRig rig(WithWords(100, {{c.line,
+                                   "Das KAPITEL \x81"
+                                   "ber alles"}}));
     EXPECT_EQ(rig.Search(c.typed), LoopEntry::Redraw);
     EXPECT_EQ(rig.v.TopLine(), c.top);
     EXPECT_EQ(rig.Bells(), c.found ? 0 : 1);
@@ -72,7 +78,7 @@ TEST(Search, ContinueStartsTenLinesBelowTheTop) {
   rig.Search("MARKE");
   EXPECT_EQ(rig.v.TopLine(), 36);
   // Lines 41 to 45 stand on rows 6 to 10 with their highlight.
-  EXPECT_TRUE(Highlighted(rig, 8, 11));  // line 43
+  EXPECT_TRUE(Highlighted(rig, 8, 11));                // line 43
   EXPECT_EQ(rig.Press(Char('w')), LoopEntry::Redraw);  // from 46: finds 46
   EXPECT_EQ(rig.v.TopLine(), 42);
   EXPECT_EQ(rig.Press(kSpace), LoopEntry::Redraw);  // from 52: finds 120
@@ -197,7 +203,8 @@ TEST(Search, TheLineInputTakesAlphaAndTheGreyKeys) {
   std::vector<std::string> seen;
   rig.sim.on_wait = [&](sim::SimPc& s) { seen.push_back(s.RowText(24)); };
   rig.sim.Type(Char('s'));
-  rig.sim.Type({pc::Key{0x00, 0xE0}, Char('q'), pc::Key{0x4B, 0xE0}, Char(' '), pc::Key{0x00, 0xE0}, kEnter});
+  rig.sim.Type({pc::Key{0x00, 0xE0}, Char('q'), pc::Key{0x4B, 0xE0}, Char(' '), pc::Key{0x00, 0xE0},
+                kEnter});
   rig.v.Enter(rig.v.NextKey());
   ASSERT_GE(seen.size(), 3u);
   EXPECT_EQ(seen[2].substr(0, 10), "Suche : \xE0\xFA");
@@ -308,7 +315,8 @@ TEST(Search, OverPlainLinesFindsWhatTheStepByStepWalkFinds) {
     const std::string alphabet = round % 4 == 0 ? "abAB x~\t" : "abAB x";
     for (int l = 0; l < 70; ++l) {
       std::string line;
-      const int length = rng() % 8 == 0 ? 240 + static_cast<int>(rng() % 40) : static_cast<int>(rng() % 20);
+      const int length =
+          rng() % 8 == 0 ? 240 + static_cast<int>(rng() % 40) : static_cast<int>(rng() % 20);
       for (int i = 0; i < length; ++i) line += alphabet[rng() % alphabet.size()];
       lines.push_back(line);
     }
@@ -333,15 +341,19 @@ namespace {
 // every position finds, on strings whose bytes repeat (where a matcher
 // that forgets what it has seen goes wrong) and with every fold.
 TEST(FoldedMatcher, FindsTheFirstMatchOfTheStepByStepComparison) {
-  auto fold = [](uint8_t b) { return (b >= 'a' && b <= 'z') ? static_cast<uint8_t>(b & ~0x20) : b; };
+  auto fold = [](uint8_t b) {
+    return (b >= 'a' && b <= 'z') ? static_cast<uint8_t>(b & ~0x20) : b;
+  };
   std::mt19937 rng(5);
   const std::string alphabet = "aAbB\xE1\x81";
   for (int round = 0; round < 20000; ++round) {
     std::string needle;
     for (int k = 1 + static_cast<int>(rng() % 8); k > 0; --k) needle += "AB\xE1\x81"[rng() % 4];
     std::string text;
-    for (int k = static_cast<int>(rng() % 40); k > 0; --k) text += alphabet[rng() % alphabet.size()];
-    const std::span<const uint8_t> n(reinterpret_cast<const uint8_t*>(needle.data()), needle.size());
+    for (int k = static_cast<int>(rng() % 40); k > 0; --k)
+      text += alphabet[rng() % alphabet.size()];
+    const std::span<const uint8_t> n(reinterpret_cast<const uint8_t*>(needle.data()),
+                                     needle.size());
     const std::span<const uint8_t> t(reinterpret_cast<const uint8_t*>(text.data()), text.size());
     int expected = -1;
     for (size_t p = 0; p + n.size() <= t.size() && expected < 0; ++p) {
@@ -357,7 +369,9 @@ TEST(FoldedMatcher, FindsTheFirstMatchOfTheStepByStepComparison) {
   const std::string a59(kMaxSearchLength, 'A');
   longest.Set(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(a59.data()), a59.size()));
   const std::string text = std::string(100, 'a') + "b";
-  EXPECT_EQ(longest.Find(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size())), 0);
+  EXPECT_EQ(longest.Find(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()),
+                                                  text.size())),
+            0);
 }
 
 // The viewer on a document read through a small window shows, finds and
@@ -383,8 +397,8 @@ TEST(Search, ThroughAWindowAsInMemory) {
     std::string needle;
     for (int k = 1 + static_cast<int>(rng() % 3); k > 0; --k) needle += "aBb ~xA"[rng() % 7];
     const uint32_t window = 1 + rng() % 64;
-    SCOPED_TRACE("round " + std::to_string(round) + " window " + std::to_string(window) + " needle '" +
-                 needle + "'");
+    SCOPED_TRACE("round " + std::to_string(round) + " window " + std::to_string(window) +
+                 " needle '" + needle + "'");
     struct Seen {
       std::vector<std::string> rows;
       std::vector<uint8_t> attrs;

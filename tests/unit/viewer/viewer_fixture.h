@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "tests/support/doc_builder.h"
 #include "platform/sim/sim_pc.h"
+#include "tests/support/doc_builder.h"
 #include "viewer/viewer.h"
 
 namespace viewer {
