@@ -1,48 +1,36 @@
-// The viewer program: shows the document attached to its own executable,
-// or the file it is given (a document, a program with one, or a text), or
-// the text piped to it when it carries no document.
-#include <algorithm>
-#include <array>
+// The viewer program on a POSIX system: its command line, --help and
+// --version, and the choice of what to show: a FILE given, or a pipe into
+// a viewer without a document, is shown as a text (show_text.cpp);
+// anything else is the attached document (show_attached.cpp).
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <exception>
-#include <memory>
-#include <optional>
 #include <string>
 
 #include "platform/host/posix_dos_host.h"
-#include "platform/host/self_image.h"
 #include "platform/host/shown_file.h"
-#include "platform/pc/cp437.h"
-#include "platform/terminal/session.h"
-#include "tools/mkdoc/error.h"
-#include "tools/mkdoc/text_document.h"
-#include "viewer/attachment.h"
-#include "viewer/plain_text.h"
+#include "programs/viewer/posix_viewer.h"
 #include "viewer/plain_text_utf8.h"
-#include "viewer/viewer.h"
 
-namespace {
+namespace viewer_program {
 
-// Standard output is no terminal, or one that cannot show a screen (no
-// cursor addressing): the document's text as write-out with T makes it
-// (markers and escapes removed, TABs kept), in the conventions of a pipe
-// here: UTF-8 glyphs and LF line ends. A write or flush that fails
-// or stops short is reported: 1, with a message naming standard output.
-int WritePlainText(const char* program, const viewer::Document& doc) {
+int WritePlainText(const std::string& name, const viewer::Document& doc) {
   bool written = viewer::DecodeDocumentUtf8(doc, viewer::kModeWriteOut, [](std::string_view piece) {
     return fwrite(piece.data(), 1, piece.size(), stdout) == piece.size();
   });
   if (fflush(stdout) != 0) written = false;
   if (!written) {
     const int err = errno;
-    fprintf(stderr, "%s: cannot write the text to standard output: %s\n", program,
+    fprintf(stderr, "%s: cannot write the text to standard output: %s\n", name.c_str(),
             err != 0 ? strerror(err) : "short write");
     return 1;
   }
   return 0;
 }
+
+}  // namespace viewer_program
+
+namespace {
 
 // The name the program was started by, for messages and the usage.
 std::string ProgramName(const char* argv0) {
@@ -95,23 +83,6 @@ void PrintHelp(const std::string& name) {
       stdout);
 }
 
-// The last component of a path.
-std::string BaseName(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// The write-out name of a shown text file: the DOS form of its own name,
-// unless that opens the very file shown; then the same base name with the
-// extension 437 (the code page T writes in). The host refuses to create
-// the shown file under any name all the same.
-std::string WriteOutNameFor(const std::string& path, const host::FileId& shown) {
-  std::string name = mkdoc::DosFormOfName(BaseName(path));
-  if (name.empty()) name = "TEXT.TXT";
-  if (host::IdOfDosName(name) != shown) return name;
-  return name.substr(0, name.find('.')) + ".437";
-}
-
 // What the command line asks for.
 struct Arguments {
   bool help = false, version = false;
@@ -150,48 +121,6 @@ bool Parse(int argc, char** argv, const std::string& name, Arguments& a) {
   return true;
 }
 
-// What the shown text left aside, told after the viewer has ended.
-// On a terminal the line stands on the status row, where the viewer leaves
-// the cursor: blanks after it cover the rest of the row.
-void ReportStandIns(const std::string& name, const std::string& file,
-                    const mkdoc::ShownDocument& shown) {
-  auto report = [&](const std::string& line) {
-    const size_t glyphs =
-        line.size() - static_cast<size_t>(std::count_if(line.begin(), line.end(), [](char c) {
-          return (static_cast<uint8_t>(c) & 0xC0) == 0x80;
-        }));
-    const size_t pad = host::StderrIsTerminal() && glyphs < 79 ? 79 - glyphs : 0;
-    fprintf(stderr, "%s%s\n", line.c_str(), std::string(pad, ' ').c_str());
-  };
-  if (shown.stand_ins > 0) {
-    report(name + ": " + file + ": " + std::to_string(shown.stand_ins) +
-           (shown.stand_ins == 1 ? " character that code page 437 cannot show was"
-                                 : " characters that code page 437 cannot show were") +
-           " shown as \"\u00BF\"");
-  }
-  if (shown.lines_left_out > 0) {
-    report(name + ": " + file + ": the viewer shows 65535 lines; the last " +
-           std::to_string(shown.lines_left_out) + " were left out");
-  }
-}
-
-// The trailer at the end of the program's own file.
-viewer::Trailer ReadOwnTrailer(const host::ReadOnlyFile& image) {
-  std::array<uint8_t, viewer::kTrailerSize> tail{};
-  const size_t tail_size = static_cast<size_t>(std::min<uint64_t>(image.Size(), tail.size()));
-  image.ReadAt(image.Size() - tail_size, std::span<uint8_t>(tail.data(), tail_size));
-  return viewer::ReadTrailer(std::span<const uint8_t>(tail.data(), tail_size), image.Size());
-}
-
-// The same, as nothing attached where the file cannot be read.
-viewer::Trailer OwnTrailer() {
-  try {
-    return ReadOwnTrailer(host::SelfImage());
-  } catch (const std::exception&) {
-    return {};
-  }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -207,86 +136,8 @@ int main(int argc, char** argv) {
     return fflush(stdout) == 0 && !ferror(stdout) ? 0 : 1;
   }
   host::PosixDosHost host;
-  // A file given, or a pipe into a viewer without a document.
-  const bool from_stdin = args.file_given ? args.file == "-" : false;
-  if (args.file_given || host::StdinIsPipeOrFile()) {
-    if (args.file_given || OwnTrailer().kind == viewer::Trailer::Kind::kNone) {
-      const std::string shown_name = args.file_given && !from_stdin ? args.file : "standard input";
-      mkdoc::ShownDocument shown;
-      try {
-        const host::ShownFile file = host::ReadShownFile(args.file_given ? args.file : "-");
-        mkdoc::TextDefaults defaults;
-        defaults.file_name = "TEXT.TXT";
-        if (file.id) {
-          defaults.file_name = WriteOutNameFor(args.file, *file.id);
-          defaults.title = BaseName(args.file);
-          host.ProtectFile(*file.id);
-        }
-        shown = mkdoc::OpenShownDocument(file.bytes, shown_name, defaults);
-      } catch (const std::exception& e) {
-        fprintf(stderr, "%s: %s\n", name.c_str(), e.what());
-        return 1;
-      }
-      viewer::Document doc(shown.bytes);
-      int code = 0;
-      if (!terminal::StdoutIsTerminal() || !terminal::CanAddressCursor()) {
-        code = WritePlainText(argv[0], doc);
-      } else {
-        try {
-          code = terminal::Run(host,
-                               [&](pc::Machine& machine) { viewer::Viewer(machine, doc).Run(); });
-        } catch (const std::exception& e) {
-          fprintf(stderr, "%s: %s\n", name.c_str(), e.what());
-          return 1;
-        }
-      }
-      ReportStandIns(name, shown_name, shown);
-      return code;
-    }
-  }
-  // The document is read from the program's own file through a window;
-  // the trailer at the file's end says where it lies and what its check
-  // value is. Before the first screen only what needs no read of the whole
-  // document is checked: the trailer, and the header there whole. The
-  // check value and the counted lines are checked by the pass over the
-  // whole document that follows the first screen (in pipe mode, before the
-  // text goes out).
-  auto damaged = [&] {
-    fprintf(stderr, "%s: the attached document is damaged\n", argv[0]);
-    return 1;
-  };
-  std::unique_ptr<host::FileWindow> window, rest;
-  std::unique_ptr<viewer::CheckedDocument> checked;
-  std::optional<viewer::Document> doc;
-  try {
-    const host::ReadOnlyFile& image = host::SelfImage();
-    const viewer::Trailer trailer = ReadOwnTrailer(image);
-    if (trailer.kind == viewer::Trailer::Kind::kNone) {
-      fprintf(stderr, "%s: no document is attached to this program (make one with: mkdoc attach)\n",
-              argv[0]);
-      return 1;
-    }
-    if (trailer.kind != viewer::Trailer::Kind::kPlaced || trailer.length < viewer::kTextOffset)
-      return damaged();
-    window = std::make_unique<host::FileWindow>(image, trailer.offset, trailer.length);
-    rest = std::make_unique<host::FileWindow>(image, trailer.offset, trailer.length);
-    checked = std::make_unique<viewer::CheckedDocument>(*window, *rest, trailer.crc);
-    doc.emplace(*checked);
-    if (!terminal::StdoutIsTerminal() || !terminal::CanAddressCursor()) {
-      if (!checked->Whole(viewer::HoldsItsLines(*doc))) return damaged();
-      return WritePlainText(argv[0], *doc);
-    }
-  } catch (const std::exception& e) {
-    fprintf(stderr, "%s: %s\n", argv[0], e.what());
-    return 1;
-  }
-
-  try {
-    const int code = terminal::Run(
-        host, [&](pc::Machine& machine) { viewer::Viewer(machine, *doc, checked.get()).Run(); });
-    return checked->Damaged() ? damaged() : code;
-  } catch (const std::exception& e) {
-    fprintf(stderr, "%s: %s\n", argv[0], e.what());
-    return 1;
-  }
+  if (args.file_given) return viewer_program::ShowText(host, name, args.file);
+  if (host::StdinIsPipeOrFile() && !viewer_program::HasAttachedDocument())
+    return viewer_program::ShowText(host, name, "");
+  return viewer_program::ShowAttached(host, name);
 }

@@ -2,8 +2,8 @@
 # A self-displaying program whose attachment is damaged: a trailer whose
 # length is 4,096 bytes off either way (within the file), a document byte
 # changed, a document cut short or inside its header (attached with
-# --force). The viewer says "the attached document is damaged" on standard
-# error and exits with 1: with its output no terminal before it writes a
+# --force). The viewer says "NAME: the attached document is damaged" (NAME
+# the program's file name) on standard error and exits with 1: with its output no terminal before it writes a
 # byte; on a terminal once the pass after the first screen has found the
 # damage, with nothing of the document left on the screen and the
 # terminal's modes as before. An intact program still starts.
@@ -38,7 +38,7 @@ damaged() {
   err=$("$program" </dev/null 2>&1 >/dev/null)
   code=$?
   check "$name: exit 1" equals "$code" 1
-  check "$name: the message" equals "$err" "$program: the attached document is damaged"
+  check "$name: the message" equals "$err" "$(basename "$program"): the attached document is damaged"
 }
 
 cp "$manual" "$tmp/longer"
@@ -70,7 +70,7 @@ on_terminal() {
   check "$name, on a terminal: exit 1" equals "$(e2e_wait_exit)" 1
   screen=$(e2e_screen | sed -e :a -e '/^\n*$/{$d;N;ba' -e '}')
   check "$name, on a terminal: nothing of the document stays, only the message" equals "$screen" \
-    "$program: the attached document is damaged"
+    "$(basename "$program"): the attached document is damaged"
   check "$name, on a terminal: the modes as before" e2e_stty_same
   check "$name, on a terminal: the cursor shows" e2e_wait_cursor_shown
   e2e_cleanup

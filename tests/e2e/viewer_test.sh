@@ -117,7 +117,7 @@ check "a file gets no escape byte" equals "$(tr -dc '\033' <"$tmp/manual.out" | 
 timeout 20 "$manual" </dev/null >/dev/full 2>"$tmp/full.err"
 check "a full disk: exit code 1" equals "$?" 1
 check "a full disk: the message names standard output" equals "$(cat "$tmp/full.err")" \
-  "$manual: cannot write the text to standard output: No space left on device"
+  "manual: cannot write the text to standard output: No space left on device"
 
 # ---- a document of control bytes: glyphs on the screen, never controls
 # The document format: a 180-byte header, the line count (2 bytes, little
