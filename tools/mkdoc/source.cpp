@@ -222,6 +222,183 @@ std::optional<uint8_t> ParseAttribute(std::span<const char32_t> v) {
   return static_cast<uint8_t>(value);
 }
 
+// One line of the source as it stands in the file, without its line end.
+struct RawLine {
+  uint32_t number;
+  std::span<const uint8_t> bytes;
+};
+
+std::span<const uint8_t> WithoutByteOrderMark(std::span<const uint8_t> text) {
+  if (text.size() >= 3 && text[0] == 0xEF && text[1] == 0xBB && text[2] == 0xBF)
+    return text.subspan(3);
+  return text;
+}
+
+// The lines: split at LF; a CR right before the LF belongs to the line end.
+// They are decoded later, each when its turn comes, so that faults are
+// found in the order of the file.
+std::vector<RawLine> SplitLines(std::span<const uint8_t> text) {
+  std::vector<RawLine> raw;
+  size_t begin = 0;
+  uint32_t number = 0;
+  while (begin < text.size()) {
+    ++number;
+    size_t end = begin;
+    while (end < text.size() && text[end] != '\n') ++end;
+    size_t stop = end;
+    if (end < text.size() && stop > begin && text[stop - 1] == '\r') --stop;
+    raw.push_back({number, text.subspan(begin, stop - begin)});
+    begin = end + 1;
+  }
+  return raw;
+}
+
+bool IsHeaderEnd(std::span<const char32_t> chars) {
+  return chars.size() == 3 && chars[0] == '-' && chars[1] == '-' && chars[2] == '-';
+}
+
+// A header line's value: from the first non-blank after the colon to the
+// last non-blank of the line; a value in double quotes is what stands
+// between them. column is that of its first character.
+struct HeaderValue {
+  std::span<const char32_t> chars;
+  uint32_t column;
+};
+
+HeaderValue ValueAfter(std::span<const char32_t> chars, size_t colon) {
+  size_t v = colon + 1;
+  size_t end = chars.size();
+  while (v < end && IsBlank(chars[v])) ++v;
+  while (end > v && IsBlank(chars[end - 1])) --end;
+  if (end - v >= 2 && chars[v] == '"' && chars[end - 1] == '"') ++v, --end;
+  return {chars.subspan(v, end - v), static_cast<uint32_t>(v + 1)};
+}
+
+// One header field set from its value on `line`.
+void SetField(const Reader& r, Key k, const std::string& key, HeaderValue value, uint32_t line,
+              DocumentSettings& s) {
+  const uint32_t column = value.column;
+  const auto too_long = [&](size_t length, size_t limit) {
+    r.Fail(line, column,
+           key + " is " + std::to_string(length) + " characters long; at most " +
+               std::to_string(limit) + " fit");
+  };
+  const auto attribute = [&] {
+    const std::optional<uint8_t> a = ParseAttribute(value.chars);
+    if (!a) {
+      r.Fail(line, column,
+             key + " must be two hex digits, optionally after 0x (such as 70 or 0x1F), not \"" +
+                 Utf8(value.chars) + "\"");
+    }
+    return *a;
+  };
+
+  switch (k) {
+    case kTitle: {
+      const auto bytes = r.HeaderText(value.chars, line, column, "title", true);
+      if (bytes.size() > s.title.size()) too_long(bytes.size(), s.title.size());
+      s.title.fill(' ');
+      std::copy(bytes.begin(), bytes.end(), s.title.begin() + (s.title.size() - bytes.size()) / 2);
+      break;
+    }
+    case kStatus: {
+      const auto bytes = r.HeaderText(value.chars, line, column, "status template", true);
+      if (bytes.size() > s.status.size()) too_long(bytes.size(), s.status.size());
+      s.status.fill(' ');
+      std::copy(bytes.begin(), bytes.end(), s.status.begin());
+      break;
+    }
+    case kFile: {
+      const auto bytes = r.HeaderText(value.chars, line, column, "file name", false);
+      if (bytes.size() > s.file_name.size()) too_long(bytes.size(), s.file_name.size());
+      const std::string_view name(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+      const host::DosNameCheck check = host::CheckDosFileName(name);
+      if (check.fault != host::DosNameFault::kNone) {
+        const bool at_char = check.fault == host::DosNameFault::kCharacter ||
+                             check.fault == host::DosNameFault::kFirstCharacter;
+        r.Fail(line, column + (at_char ? static_cast<uint32_t>(check.at) : 0),
+               FileNameProblem(check, at_char ? CharName(value.chars[check.at]) : std::string()));
+      }
+      s.file_name.fill(0);
+      std::copy(bytes.begin(), bytes.end(), s.file_name.begin());
+      break;
+    }
+    case kAttr:
+      s.start_attr = attribute();
+      break;
+    case kBar:
+      s.bar_attr = attribute();
+      break;
+    case kContents:
+      s.contents_attr = attribute();
+      break;
+    case kSelection:
+      s.selection_attr = attribute();
+      break;
+    case kKeyCount:
+      break;
+  }
+}
+
+// One "key: value" line of the header. seen holds the line of each key
+// given so far (0 for none).
+void ReadHeaderLine(const Reader& r, std::span<const char32_t> chars, uint32_t line,
+                    std::array<uint32_t, kKeyCount>& seen, DocumentSettings& s) {
+  const auto colon = std::find(chars.begin(), chars.end(), U':');
+  if (colon == chars.end()) {
+    r.Fail(line, 1, "a header line is \"key: value\", and the header ends at a line \"---\"");
+  }
+  const std::string key = Utf8(std::span(chars.begin(), colon));
+  const auto known = std::find(kKeys.begin(), kKeys.end(), key);
+  if (known == kKeys.end()) {
+    r.Fail(line, 1,
+           "unknown header key \"" + key +
+               "\" (the keys are title, status, file, attr, bar, contents, selection)");
+  }
+  const Key k = static_cast<Key>(known - kKeys.begin());
+  if (seen[k]) {
+    r.Fail(line, 1,
+           "duplicate header key \"" + key + "\" (first given on line " + std::to_string(seen[k]) +
+               ")");
+  }
+  seen[k] = line;
+  SetField(r, k, key, ValueAfter(chars, static_cast<size_t>(colon - chars.begin())), line, s);
+}
+
+// The header, where the first line begins with a key, into source; gives
+// the index of the first line of the text.
+size_t ReadHeader(const Reader& r, std::span<const RawLine> raw, Source& source) {
+  if (raw.empty() || !BeginsWithKey(r.Decode(raw[0].bytes, raw[0].number))) return 0;
+  std::array<uint32_t, kKeyCount> seen{};
+  for (size_t i = 0; i < raw.size(); ++i) {
+    const uint32_t line = raw[i].number;
+    const std::vector<char32_t> chars = r.Decode(raw[i].bytes, line);
+    if (std::all_of(chars.begin(), chars.end(), IsBlank)) continue;
+    if (IsHeaderEnd(chars)) {
+      source.has_header = true;
+      return i + 1;
+    }
+    ReadHeaderLine(r, chars, line, seen, source.settings);
+  }
+  r.Fail(raw[0].number, 1, "the header that begins here has no closing line \"---\"");
+}
+
+// The lines of the text from raw[first] on, into source.
+void ReadText(const Reader& r, std::span<const RawLine> raw, size_t first, bool stand_ins,
+              Source& source) {
+  for (size_t i = first; i < raw.size(); ++i) {
+    if (source.lines.size() == kMaxLines) {
+      if (stand_ins) {
+        source.lines_left_out = static_cast<uint32_t>(raw.size() - i);
+        return;
+      }
+      r.Fail(raw[i].number, 1, "more than 65535 lines; the line count holds at most 65535");
+    }
+    source.lines.push_back(
+        {raw[i].number, r.LineBytes(r.Decode(raw[i].bytes, raw[i].number), raw[i].number)});
+  }
+}
+
 }  // namespace
 
 std::string FileNameProblem(host::DosNameCheck check, const std::string& char_name) {
@@ -263,162 +440,22 @@ Source ParseSource(std::span<const uint8_t> text, const std::string& file,
   const Reader r{file, options.stand_ins ? &source.stand_ins : nullptr};
   source.file = file;
   source.settings = DocumentSettings::Defaults();
+  const std::vector<RawLine> raw = SplitLines(WithoutByteOrderMark(text));
 
-  if (text.size() >= 3 && text[0] == 0xEF && text[1] == 0xBB && text[2] == 0xBF)
-    text = text.subspan(3);
-
-  // The lines: split at LF; a CR right before the LF belongs to the line end.
-  // Each line is decoded when its turn comes, so the first fault in the
-  // file is the one reported.
-  struct Raw {
-    uint32_t number;
-    std::span<const uint8_t> bytes;
-  };
-  std::vector<Raw> raw;
-  size_t begin = 0;
-  uint32_t number = 0;
-  while (begin < text.size()) {
-    ++number;
-    size_t end = begin;
-    while (end < text.size() && text[end] != '\n') ++end;
-    size_t stop = end;
-    if (end < text.size() && stop > begin && text[stop - 1] == '\r') --stop;
-    raw.push_back({number, text.subspan(begin, stop - begin)});
-    begin = end + 1;
-  }
-
-  size_t first_body = 0;
-  // A shown text whose header does not read as one is text from its first line.
-  const auto header = [&] {
-    if (!raw.empty() && BeginsWithKey(r.Decode(raw[0].bytes, raw[0].number))) {
-      std::array<uint32_t, kKeyCount> seen{};  // line of each key given, 0 if none
-      bool closed = false;
-      size_t i = 0;
-      for (; i < raw.size(); ++i) {
-        const uint32_t line = raw[i].number;
-        const std::vector<char32_t> chars = r.Decode(raw[i].bytes, line);
-        if (std::all_of(chars.begin(), chars.end(), IsBlank)) continue;
-        if (chars.size() == 3 && chars[0] == '-' && chars[1] == '-' && chars[2] == '-') {
-          closed = true;
-          break;
-        }
-        const auto colon = std::find(chars.begin(), chars.end(), U':');
-        if (colon == chars.end()) {
-          r.Fail(line, 1, "a header line is \"key: value\", and the header ends at a line \"---\"");
-        }
-        const std::string key = Utf8(std::span(chars.begin(), colon));
-        const auto known = std::find(kKeys.begin(), kKeys.end(), key);
-        if (known == kKeys.end()) {
-          r.Fail(line, 1,
-                 "unknown header key \"" + key +
-                     "\" (the keys are title, status, file, attr, bar, contents, selection)");
-        }
-        const size_t k = static_cast<size_t>(known - kKeys.begin());
-        if (seen[k]) {
-          r.Fail(line, 1,
-                 "duplicate header key \"" + key + "\" (first given on line " +
-                     std::to_string(seen[k]) + ")");
-        }
-        seen[k] = line;
-
-        size_t v = static_cast<size_t>(colon - chars.begin()) + 1;
-        size_t end = chars.size();
-        while (v < end && IsBlank(chars[v])) ++v;
-        while (end > v && IsBlank(chars[end - 1])) --end;
-        if (end - v >= 2 && chars[v] == '"' && chars[end - 1] == '"') ++v, --end;
-        const std::span<const char32_t> value(chars.data() + v, end - v);
-        const uint32_t column = static_cast<uint32_t>(v + 1);
-        auto& s = source.settings;
-        auto too_long = [&](size_t length, size_t limit) {
-          r.Fail(line, column,
-                 key + " is " + std::to_string(length) + " characters long; at most " +
-                     std::to_string(limit) + " fit");
-        };
-        auto attribute = [&] {
-          const std::optional<uint8_t> a = ParseAttribute(value);
-          if (!a) {
-            r.Fail(line, column,
-                   key +
-                       " must be two hex digits, optionally after 0x (such as 70 or 0x1F), not \"" +
-                       Utf8(value) + "\"");
-          }
-          return *a;
-        };
-
-        switch (k) {
-          case kTitle: {
-            const auto bytes = r.HeaderText(value, line, column, "title", true);
-            if (bytes.size() > s.title.size()) too_long(bytes.size(), s.title.size());
-            s.title.fill(' ');
-            std::copy(bytes.begin(), bytes.end(),
-                      s.title.begin() + (s.title.size() - bytes.size()) / 2);
-            break;
-          }
-          case kStatus: {
-            const auto bytes = r.HeaderText(value, line, column, "status template", true);
-            if (bytes.size() > s.status.size()) too_long(bytes.size(), s.status.size());
-            s.status.fill(' ');
-            std::copy(bytes.begin(), bytes.end(), s.status.begin());
-            break;
-          }
-          case kFile: {
-            const auto bytes = r.HeaderText(value, line, column, "file name", false);
-            if (bytes.size() > s.file_name.size()) too_long(bytes.size(), s.file_name.size());
-            const std::string_view name(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-            const host::DosNameCheck check = host::CheckDosFileName(name);
-            if (check.fault != host::DosNameFault::kNone) {
-              const bool at_char = check.fault == host::DosNameFault::kCharacter ||
-                                   check.fault == host::DosNameFault::kFirstCharacter;
-              r.Fail(line, column + (at_char ? static_cast<uint32_t>(check.at) : 0),
-                     FileNameProblem(check, at_char ? CharName(value[check.at]) : std::string()));
-            }
-            s.file_name.fill(0);
-            std::copy(bytes.begin(), bytes.end(), s.file_name.begin());
-            break;
-          }
-          case kAttr:
-            s.start_attr = attribute();
-            break;
-          case kBar:
-            s.bar_attr = attribute();
-            break;
-          case kContents:
-            s.contents_attr = attribute();
-            break;
-          case kSelection:
-            s.selection_attr = attribute();
-            break;
-        }
-      }
-      if (!closed)
-        r.Fail(raw[0].number, 1, "the header that begins here has no closing line \"---\"");
-      first_body = i + 1;
-      source.has_header = true;
-    }
-  };
+  size_t first = 0;
   if (!options.stand_ins) {
-    header();
+    first = ReadHeader(r, raw, source);
   } else {
+    // A shown text whose header does not read as one is text from its first line.
     try {
-      header();
+      first = ReadHeader(r, raw, source);
     } catch (const SourceError&) {
       source.settings = DocumentSettings::Defaults();
       source.has_header = false;
-      first_body = 0;
+      first = 0;
     }
   }
-
-  for (size_t i = first_body; i < raw.size(); ++i) {
-    if (source.lines.size() == kMaxLines) {
-      if (options.stand_ins) {
-        source.lines_left_out = static_cast<uint32_t>(raw.size() - i);
-        break;
-      }
-      r.Fail(raw[i].number, 1, "more than 65535 lines; the line count holds at most 65535");
-    }
-    source.lines.push_back(
-        {raw[i].number, r.LineBytes(r.Decode(raw[i].bytes, raw[i].number), raw[i].number)});
-  }
+  ReadText(r, raw, first, options.stand_ins, source);
   return source;
 }
 
