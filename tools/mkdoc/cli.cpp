@@ -391,28 +391,42 @@ DocumentSource ReadableDocument(const std::string& name, const std::vector<uint8
   return d;
 }
 
-Source ReadSource(const std::string& path, std::istream& in) {
-  return ParseSource(ReadInput(path, in), path == "-" ? "<stdin>" : path);
-}
-
-// The source's document, its warnings on standard error.
-std::vector<uint8_t> Encode(const Source& source, std::ostream& err) {
-  std::vector<uint8_t> document = EncodeDocument(source);
+// The document of a source, its warnings on standard error. Every fault of
+// the source, in reading it and in encoding it, is thrown together.
+std::vector<uint8_t> EncodeSource(const std::string& path, std::istream& in, std::ostream& err) {
+  std::vector<SourceError> faults;
+  const Source source =
+      ParseSource(ReadInput(path, in), path == "-" ? "<stdin>" : path, {}, faults);
+  std::vector<uint8_t> document = EncodeDocument(source, faults);
+  ThrowFaults(std::move(faults));
   for (const std::string& w : SourceWarnings(source, viewer::Document(document))) err << w << "\n";
   return document;
+}
+
+// A source's faults as a compiler gives them, kMaxErrorsShown at most,
+// and a count of them all when there is more than one.
+void ReportFaults(const std::vector<SourceError>& faults, std::ostream& err) {
+  for (size_t i = 0; i < faults.size() && i < kMaxErrorsShown; ++i) {
+    const SourceError& e = faults[i];
+    err << e.file() << ":" << e.line() << ":" << e.column() << ": error: " << e.reason() << "\n";
+  }
+  if (faults.size() <= 1) return;
+  err << "mkdoc: " << faults.size() << " errors in " << faults.front().file();
+  if (faults.size() > kMaxErrorsShown)
+    err << ", the first " << kMaxErrorsShown << " shown, " << faults.size() - kMaxErrorsShown
+        << " more not";
+  err << "; nothing written\n";
 }
 
 int Run(const Arguments& a, const Console& io) {
   const std::string input = InputName(a.input);
   switch (a.command->command) {
     case Command::kEncode: {
-      const Source source = ReadSource(a.input, io.in);
-      WriteBinary(a, io, Encode(source, io.err), DefaultFileMode());
+      WriteBinary(a, io, EncodeSource(a.input, io.in, io.err), DefaultFileMode());
       return kExitOk;
     }
     case Command::kBuild: {
-      const Source source = ReadSource(a.input, io.in);
-      const std::vector<uint8_t> document = Encode(source, io.err);
+      const std::vector<uint8_t> document = EncodeSource(a.input, io.in, io.err);
       const auto problems = AttachProblems(viewer::Document(document));
       if (!problems.empty())
         throw Error("internal error: the encoded document fails its checks: " +
@@ -523,8 +537,10 @@ int RunMkdoc(const std::vector<std::string>& args, std::istream& in, std::ostrea
   }
   try {
     return Run(a, Console{in, out, err, out_is_terminal});
+  } catch (const SourceErrors& e) {
+    ReportFaults(e.all(), err);
   } catch (const SourceError& e) {
-    err << e.file() << ":" << e.line() << ":" << e.column() << ": error: " << e.reason() << "\n";
+    ReportFaults({e}, err);
   } catch (const std::exception& e) {
     err << "mkdoc: " << e.what() << "\n";
   }

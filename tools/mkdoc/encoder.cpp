@@ -97,6 +97,13 @@ std::vector<uint8_t> EncodeLine(std::span<const uint8_t> line) {
 }
 
 std::vector<uint8_t> EncodeDocument(const Source& source) {
+  std::vector<SourceError> faults;
+  std::vector<uint8_t> doc = EncodeDocument(source, faults);
+  ThrowFaults(std::move(faults));
+  return doc;
+}
+
+std::vector<uint8_t> EncodeDocument(const Source& source, std::vector<SourceError>& faults) {
   const DocumentSettings& s = source.settings;
   if (source.lines.size() > 0xFFFF) {
     throw Error(source.file + ": more than 65535 lines; the line count holds at most 65535");
@@ -117,7 +124,7 @@ std::vector<uint8_t> EncodeDocument(const Source& source) {
       const std::vector<uint8_t> codes = EncodeLine(line.bytes);
       doc.insert(doc.end(), codes.begin(), codes.end());
     } catch (const LineEncodeError& e) {
-      throw SourceError(source.file, line.number, e.column(), e.what());
+      faults.emplace_back(source.file, line.number, e.column(), e.what());
     }
     doc.push_back(viewer::kCR);
   }

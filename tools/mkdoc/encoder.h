@@ -48,8 +48,12 @@ std::vector<uint8_t> EncodeLine(std::span<const uint8_t> line);
 
 // The whole document: header, line count, lines, padding; the end-of-image
 // words hold its own length, or the largest length they can hold for a
-// document of more than 1,048,575 bytes. Throws SourceError for a line
-// without an encoding.
+// document of more than 1,048,575 bytes. Throws SourceErrors naming every
+// line without an encoding.
 std::vector<uint8_t> EncodeDocument(const Source& source);
+
+// The same, adding a fault to `faults` for every line without an encoding
+// (the document then lacks those lines' codes) instead of throwing.
+std::vector<uint8_t> EncodeDocument(const Source& source, std::vector<SourceError>& faults);
 
 }  // namespace mkdoc

@@ -1,10 +1,12 @@
 // The errors of the document tool. Every failure reaches the user as one
-// message; a source error says where, as FILE:LINE:COLUMN.
+// message; a source error says where, as FILE:LINE:COLUMN, and a source
+// with many faults gives them all.
 #pragma once
 
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace mkdoc {
 
@@ -37,5 +39,21 @@ class SourceError : public Error {
   uint32_t column_;
   std::string reason_;
 };
+
+// Every fault found in a source, in the order of the file (by line, then
+// column); what() and the accessors are those of the first.
+class SourceErrors : public SourceError {
+ public:
+  explicit SourceErrors(std::vector<SourceError> all)
+      : SourceError(all.front()), all_(std::move(all)) {}
+
+  const std::vector<SourceError>& all() const { return all_; }
+
+ private:
+  std::vector<SourceError> all_;
+};
+
+// The faults a message lists one by one; a count tells of the rest.
+inline constexpr size_t kMaxErrorsShown = 20;
 
 }  // namespace mkdoc

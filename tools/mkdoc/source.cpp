@@ -45,20 +45,29 @@ bool IsBlank(char32_t cp) { return cp == ' ' || cp == '\t'; }
 // encoded as a source: an encoded line, its CR included, fits 65,535 bytes.
 constexpr size_t kMaxShownLine = 65000;
 
-struct Reader {
-  const std::string& file;
-  // Set where a text is shown rather than refused: what a source may not
-  // hold becomes the stand-in, counted here.
-  uint32_t* stand_ins = nullptr;
+// Where Decode met a byte that begins no valid UTF-8 in a source: the
+// fault is reported there, and no later step reports the character again.
+constexpr char32_t kReported = 0xFFFFFFFF;
 
-  [[noreturn]] void Fail(uint32_t line, uint32_t column, std::string reason) const {
-    throw SourceError(file, line, column, std::move(reason));
+// Reads the lines of one source and collects its faults; reading goes on
+// after each, so that one run reports them all.
+class Reader {
+ public:
+  // stand_ins: set where a text is shown rather than refused; what a
+  // source may not hold becomes the stand-in, counted there.
+  Reader(const std::string& file, uint32_t* stand_ins) : file_(file), stand_ins_(stand_ins) {}
+
+  void Fault(uint32_t line, uint32_t column, std::string reason) {
+    faults_.emplace_back(file_, line, column, std::move(reason));
   }
+  size_t FaultCount() const { return faults_.size(); }
+  void DropFaults() { faults_.clear(); }
+  std::vector<SourceError> TakeFaults() { return std::move(faults_); }
 
   // One line's bytes (no LF) as code points; column = characters before + 1.
-  // Where stand-ins are taken, a byte that begins no valid sequence is
-  // U+FFFD, which the code page has not.
-  std::vector<char32_t> Decode(std::span<const uint8_t> b, uint32_t line) const {
+  // A byte that begins no valid sequence is kReported, or U+FFFD (which the
+  // code page has not) where stand-ins are taken.
+  std::vector<char32_t> Decode(std::span<const uint8_t> b, uint32_t line) {
     std::vector<char32_t> out;
     out.reserve(b.size());
     size_t i = 0;
@@ -98,8 +107,8 @@ struct Reader {
           break;
       }
       if (!fault.empty()) {
-        if (stand_ins == nullptr) Fail(line, column, fault);
-        out.push_back(0xFFFD);
+        if (stand_ins_ == nullptr) Fault(line, column, fault);
+        out.push_back(stand_ins_ == nullptr ? kReported : 0xFFFD);
         ++i;
         continue;
       }
@@ -109,44 +118,80 @@ struct Reader {
     return out;
   }
 
-  // A document line in code page 437.
-  // Where stand-ins are taken, every character refused below is the
-  // stand-in, a no-break space a blank (it looks the same and needs no run),
-  // and a line is cut to kMaxShownLine.
-  std::vector<uint8_t> LineBytes(std::span<const char32_t> chars, uint32_t line) const {
-    if (stand_ins != nullptr) return ShownLineBytes(chars);
+  // A document line in code page 437; a character at fault is the
+  // stand-in. Where stand-ins are taken, every character refused here is
+  // the stand-in, a no-break space a blank (it looks the same and needs no
+  // run), and a line is cut to kMaxShownLine.
+  std::vector<uint8_t> LineBytes(std::span<const char32_t> chars, uint32_t line) {
+    if (stand_ins_ != nullptr) return ShownLineBytes(chars);
     std::vector<uint8_t> out;
     out.reserve(chars.size());
     for (size_t j = 0; j < chars.size(); ++j) {
       const char32_t cp = chars[j];
       const uint32_t column = static_cast<uint32_t>(j + 1);
-      if (cp == '\t') {
-        out.push_back(viewer::kTab);
+      const std::string fault = LineCharFault(cp);
+      if (cp == kReported || !fault.empty()) {
+        if (!fault.empty()) Fault(line, column, fault);
+        out.push_back(kStandIn);
         continue;
       }
-      if (cp == '\r') {
-        Fail(line, column, "a carriage return (U+000D) inside a line; lines end with LF or CR LF");
+      out.push_back(cp == '\t' ? viewer::kTab : *pc::UnicodeToCp437(cp));
+    }
+    return out;
+  }
+
+  // A header text value in code page 437, without the characters at fault.
+  // The title and the status template go out through the BIOS string
+  // output, which acts on bell, backspace, LF and CR instead of showing
+  // them.
+  std::vector<uint8_t> HeaderText(std::span<const char32_t> chars, uint32_t line,
+                                  uint32_t first_column, std::string_view field,
+                                  bool shown_by_bios) {
+    std::vector<uint8_t> out;
+    for (size_t j = 0; j < chars.size(); ++j) {
+      const char32_t cp = chars[j];
+      const uint32_t column = first_column + static_cast<uint32_t>(j);
+      if (cp == kReported) continue;
+      if (IsControl(cp)) {
+        Fault(line, column,
+              "control character " + CodePointName(cp) + " in the " + std::string(field));
+        continue;
       }
-      if (IsControl(cp))
-        Fail(line, column, "control character " + CodePointName(cp) + " in a line");
       const std::optional<uint8_t> b = pc::UnicodeToCp437(cp);
-      if (!b) Fail(line, column, CharName(cp) + " has no code page 437 byte");
-      if (*b == viewer::kCR) {
-        Fail(line, column,
-             CharName(cp) + " is code page 437 byte 0x0D, the line end; it cannot stand in a line");
+      if (!b) {
+        Fault(line, column, CharName(cp) + " has no code page 437 byte");
+        continue;
       }
-      if (*b == viewer::kTab) {
-        Fail(line, column,
-             CharName(cp) +
-                 " is code page 437 byte 0x09, which the viewer shows as a tab; write a TAB for a "
-                 "tab");
+      if (shown_by_bios && (*b == 0x07 || *b == 0x08 || *b == 0x0A || *b == 0x0D)) {
+        Fault(line, column,
+              CharName(cp) + " is code page 437 byte " + ByteName(*b) +
+                  ", which the BIOS output of the " + std::string(field) +
+                  " would act on instead of showing");
+        continue;
       }
       out.push_back(*b);
     }
     return out;
   }
 
-  std::vector<uint8_t> ShownLineBytes(std::span<const char32_t> chars) const {
+ private:
+  // Why a character cannot stand in a document line; empty when it can.
+  static std::string LineCharFault(char32_t cp) {
+    if (cp == '\t' || cp == kReported) return "";
+    if (cp == '\r') return "a carriage return (U+000D) inside a line; lines end with LF or CR LF";
+    if (IsControl(cp)) return "control character " + CodePointName(cp) + " in a line";
+    const std::optional<uint8_t> b = pc::UnicodeToCp437(cp);
+    if (!b) return CharName(cp) + " has no code page 437 byte";
+    if (*b == viewer::kCR)
+      return CharName(cp) + " is code page 437 byte 0x0D, the line end; it cannot stand in a line";
+    if (*b == viewer::kTab) {
+      return CharName(cp) +
+             " is code page 437 byte 0x09, which the viewer shows as a tab; write a TAB for a tab";
+    }
+    return "";
+  }
+
+  std::vector<uint8_t> ShownLineBytes(std::span<const char32_t> chars) {
     std::vector<uint8_t> out;
     out.reserve(chars.size());
     for (size_t j = 0; j < chars.size() && out.size() < kMaxShownLine; ++j) {
@@ -158,7 +203,7 @@ struct Reader {
       const std::optional<uint8_t> b = IsControl(cp) ? std::nullopt : pc::UnicodeToCp437(cp);
       if (!b || *b == viewer::kCR || *b == viewer::kTab) {
         out.push_back(kStandIn);
-        ++*stand_ins;
+        ++*stand_ins_;
       } else {
         out.push_back(*b == viewer::kRun ? 0x20 : *b);
       }
@@ -166,39 +211,17 @@ struct Reader {
     return out;
   }
 
-  // A header text value in code page 437. The title and the status template
-  // go out through the BIOS string output, which acts on bell, backspace, LF
-  // and CR instead of showing them.
-  std::vector<uint8_t> HeaderText(std::span<const char32_t> chars, uint32_t line,
-                                  uint32_t first_column, std::string_view field,
-                                  bool shown_by_bios) const {
-    std::vector<uint8_t> out;
-    for (size_t j = 0; j < chars.size(); ++j) {
-      const char32_t cp = chars[j];
-      const uint32_t column = first_column + static_cast<uint32_t>(j);
-      if (IsControl(cp)) {
-        Fail(line, column,
-             "control character " + CodePointName(cp) + " in the " + std::string(field));
-      }
-      const std::optional<uint8_t> b = pc::UnicodeToCp437(cp);
-      if (!b) Fail(line, column, CharName(cp) + " has no code page 437 byte");
-      if (shown_by_bios && (*b == 0x07 || *b == 0x08 || *b == 0x0A || *b == 0x0D)) {
-        Fail(line, column,
-             CharName(cp) + " is code page 437 byte " + ByteName(*b) +
-                 ", which the BIOS output of the " + std::string(field) +
-                 " would act on instead of showing");
-      }
-      out.push_back(*b);
-    }
-    return out;
-  }
+  const std::string& file_;
+  uint32_t* stand_ins_;
+  std::vector<SourceError> faults_;
 };
 
 enum Key { kTitle, kStatus, kFile, kAttr, kBar, kContents, kSelection, kKeyCount };
 constexpr std::array<std::string_view, kKeyCount> kKeys = {"title", "status",   "file",     "attr",
                                                            "bar",   "contents", "selection"};
 
-bool BeginsWithKey(std::span<const char32_t> line) {
+// The keys are ASCII: a line's bytes tell whether it begins with one.
+bool BeginsWithKey(std::span<const uint8_t> line) {
   for (std::string_view key : kKeys) {
     if (line.size() > key.size() && std::equal(key.begin(), key.end(), line.begin()) &&
         line[key.size()] == ':') {
@@ -253,10 +276,6 @@ std::vector<RawLine> SplitLines(std::span<const uint8_t> text) {
   return raw;
 }
 
-bool IsHeaderEnd(std::span<const char32_t> chars) {
-  return chars.size() == 3 && chars[0] == '-' && chars[1] == '-' && chars[2] == '-';
-}
-
 // A header line's value: from the first non-blank after the colon to the
 // last non-blank of the line; a value in double quotes is what stands
 // between them. column is that of its first character.
@@ -274,117 +293,136 @@ HeaderValue ValueAfter(std::span<const char32_t> chars, size_t colon) {
   return {chars.subspan(v, end - v), static_cast<uint32_t>(v + 1)};
 }
 
-// One header field set from its value on `line`.
-void SetField(const Reader& r, Key k, const std::string& key, HeaderValue value, uint32_t line,
+// One header field set from its value on `line`; a value at fault leaves
+// the field as it was.
+void SetField(Reader& r, Key k, const std::string& key, HeaderValue value, uint32_t line,
               DocumentSettings& s) {
   const uint32_t column = value.column;
-  const auto too_long = [&](size_t length, size_t limit) {
-    r.Fail(line, column,
-           key + " is " + std::to_string(length) + " characters long; at most " +
-               std::to_string(limit) + " fit");
+  // A character that is no UTF-8 has been reported: the field is not set.
+  const bool unread =
+      std::find(value.chars.begin(), value.chars.end(), kReported) != value.chars.end();
+  const size_t faults = r.FaultCount();
+  const auto faulty = [&] { return unread || r.FaultCount() != faults; };
+  // The value's characters, each one byte where none is at fault.
+  const auto fits = [&](size_t limit) {
+    if (value.chars.size() <= limit) return true;
+    r.Fault(line, column,
+            key + " is " + std::to_string(value.chars.size()) + " characters long; at most " +
+                std::to_string(limit) + " fit");
+    return false;
   };
-  const auto attribute = [&] {
+  const auto attribute = [&](uint8_t& field) {
+    if (faulty()) return;
     const std::optional<uint8_t> a = ParseAttribute(value.chars);
     if (!a) {
-      r.Fail(line, column,
-             key + " must be two hex digits, optionally after 0x (such as 70 or 0x1F), not \"" +
-                 Utf8(value.chars) + "\"");
+      r.Fault(line, column,
+              key + " must be two hex digits, optionally after 0x (such as 70 or 0x1F), not \"" +
+                  Utf8(value.chars) + "\"");
+      return;
     }
-    return *a;
+    field = *a;
   };
 
   switch (k) {
     case kTitle: {
       const auto bytes = r.HeaderText(value.chars, line, column, "title", true);
-      if (bytes.size() > s.title.size()) too_long(bytes.size(), s.title.size());
+      if (!fits(s.title.size()) || faulty()) return;
       s.title.fill(' ');
       std::copy(bytes.begin(), bytes.end(), s.title.begin() + (s.title.size() - bytes.size()) / 2);
-      break;
+      return;
     }
     case kStatus: {
       const auto bytes = r.HeaderText(value.chars, line, column, "status template", true);
-      if (bytes.size() > s.status.size()) too_long(bytes.size(), s.status.size());
+      if (!fits(s.status.size()) || faulty()) return;
       s.status.fill(' ');
       std::copy(bytes.begin(), bytes.end(), s.status.begin());
-      break;
+      return;
     }
     case kFile: {
       const auto bytes = r.HeaderText(value.chars, line, column, "file name", false);
-      if (bytes.size() > s.file_name.size()) too_long(bytes.size(), s.file_name.size());
+      if (!fits(s.file_name.size()) || faulty()) return;
       const std::string_view name(reinterpret_cast<const char*>(bytes.data()), bytes.size());
       const host::DosNameCheck check = host::CheckDosFileName(name);
       if (check.fault != host::DosNameFault::kNone) {
         const bool at_char = check.fault == host::DosNameFault::kCharacter ||
                              check.fault == host::DosNameFault::kFirstCharacter;
-        r.Fail(line, column + (at_char ? static_cast<uint32_t>(check.at) : 0),
-               FileNameProblem(check, at_char ? CharName(value.chars[check.at]) : std::string()));
+        r.Fault(line, column + (at_char ? static_cast<uint32_t>(check.at) : 0),
+                FileNameProblem(check, at_char ? CharName(value.chars[check.at]) : std::string()));
+        return;
       }
       s.file_name.fill(0);
       std::copy(bytes.begin(), bytes.end(), s.file_name.begin());
-      break;
+      return;
     }
     case kAttr:
-      s.start_attr = attribute();
-      break;
+      return attribute(s.start_attr);
     case kBar:
-      s.bar_attr = attribute();
-      break;
+      return attribute(s.bar_attr);
     case kContents:
-      s.contents_attr = attribute();
-      break;
+      return attribute(s.contents_attr);
     case kSelection:
-      s.selection_attr = attribute();
-      break;
+      return attribute(s.selection_attr);
     case kKeyCount:
-      break;
+      return;
   }
 }
 
 // One "key: value" line of the header. seen holds the line of each key
 // given so far (0 for none).
-void ReadHeaderLine(const Reader& r, std::span<const char32_t> chars, uint32_t line,
+void ReadHeaderLine(Reader& r, std::span<const char32_t> chars, uint32_t line,
                     std::array<uint32_t, kKeyCount>& seen, DocumentSettings& s) {
   const auto colon = std::find(chars.begin(), chars.end(), U':');
   if (colon == chars.end()) {
-    r.Fail(line, 1, "a header line is \"key: value\", and the header ends at a line \"---\"");
+    r.Fault(line, 1, "a header line is \"key: value\", and the header ends at a line \"---\"");
+    return;
   }
   const std::string key = Utf8(std::span(chars.begin(), colon));
   const auto known = std::find(kKeys.begin(), kKeys.end(), key);
   if (known == kKeys.end()) {
-    r.Fail(line, 1,
-           "unknown header key \"" + key +
-               "\" (the keys are title, status, file, attr, bar, contents, selection)");
+    r.Fault(line, 1,
+            "unknown header key \"" + key +
+                "\" (the keys are title, status, file, attr, bar, contents, selection)");
+    return;
   }
   const Key k = static_cast<Key>(known - kKeys.begin());
   if (seen[k]) {
-    r.Fail(line, 1,
-           "duplicate header key \"" + key + "\" (first given on line " + std::to_string(seen[k]) +
-               ")");
+    r.Fault(line, 1,
+            "duplicate header key \"" + key + "\" (first given on line " + std::to_string(seen[k]) +
+                ")");
+    return;
   }
   seen[k] = line;
   SetField(r, k, key, ValueAfter(chars, static_cast<size_t>(colon - chars.begin())), line, s);
 }
 
 // The header, where the first line begins with a key, into source; gives
-// the index of the first line of the text.
-size_t ReadHeader(const Reader& r, std::span<const RawLine> raw, Source& source) {
-  if (raw.empty() || !BeginsWithKey(r.Decode(raw[0].bytes, raw[0].number))) return 0;
+// the index of the first line of the text. A header without its closing
+// line is read up to its first fault, which is reported alone, or, when
+// all of it reads, reported once as unclosed; there is no text then.
+size_t ReadHeader(Reader& r, std::span<const RawLine> raw, Source& source) {
+  if (raw.empty() || !BeginsWithKey(raw[0].bytes)) return 0;
+  const auto end = std::find_if(raw.begin(), raw.end(), [](const RawLine& l) {
+    return l.bytes.size() == 3 && l.bytes[0] == '-' && l.bytes[1] == '-' && l.bytes[2] == '-';
+  });
+  const bool closed = end != raw.end();
+  const size_t faults = r.FaultCount();
   std::array<uint32_t, kKeyCount> seen{};
-  for (size_t i = 0; i < raw.size(); ++i) {
-    const uint32_t line = raw[i].number;
-    const std::vector<char32_t> chars = r.Decode(raw[i].bytes, line);
+  for (auto i = raw.begin(); i != end; ++i) {
+    const std::vector<char32_t> chars = r.Decode(i->bytes, i->number);
     if (std::all_of(chars.begin(), chars.end(), IsBlank)) continue;
-    if (IsHeaderEnd(chars)) {
-      source.has_header = true;
-      return i + 1;
-    }
-    ReadHeaderLine(r, chars, line, seen, source.settings);
+    ReadHeaderLine(r, chars, i->number, seen, source.settings);
+    if (!closed && r.FaultCount() != faults) return raw.size();
   }
-  r.Fail(raw[0].number, 1, "the header that begins here has no closing line \"---\"");
+  if (!closed) {
+    r.Fault(raw[0].number, 1, "the header that begins here has no closing line \"---\"");
+    return raw.size();
+  }
+  source.has_header = true;
+  return static_cast<size_t>(end - raw.begin()) + 1;
 }
 
 // The lines of the text from raw[first] on, into source.
-void ReadText(const Reader& r, std::span<const RawLine> raw, size_t first, bool stand_ins,
+void ReadText(Reader& r, std::span<const RawLine> raw, size_t first, bool stand_ins,
               Source& source) {
   for (size_t i = first; i < raw.size(); ++i) {
     if (source.lines.size() == kMaxLines) {
@@ -392,13 +430,13 @@ void ReadText(const Reader& r, std::span<const RawLine> raw, size_t first, bool 
         source.lines_left_out = static_cast<uint32_t>(raw.size() - i);
         return;
       }
-      r.Fail(raw[i].number, 1, "more than 65535 lines; the line count holds at most 65535");
+      r.Fault(raw[i].number, 1, "more than 65535 lines; the line count holds at most 65535");
+      return;
     }
     source.lines.push_back(
         {raw[i].number, r.LineBytes(r.Decode(raw[i].bytes, raw[i].number), raw[i].number)});
   }
 }
-
 }  // namespace
 
 std::string FileNameProblem(host::DosNameCheck check, const std::string& char_name) {
@@ -435,28 +473,41 @@ DocumentSettings DocumentSettings::Defaults() {
 }
 
 Source ParseSource(std::span<const uint8_t> text, const std::string& file,
-                   const SourceOptions& options) {
+                   const SourceOptions& options, std::vector<SourceError>& faults) {
   Source source;
-  const Reader r{file, options.stand_ins ? &source.stand_ins : nullptr};
+  Reader r(file, options.stand_ins ? &source.stand_ins : nullptr);
   source.file = file;
   source.settings = DocumentSettings::Defaults();
   const std::vector<RawLine> raw = SplitLines(WithoutByteOrderMark(text));
 
-  size_t first = 0;
-  if (!options.stand_ins) {
-    first = ReadHeader(r, raw, source);
-  } else {
+  size_t first = ReadHeader(r, raw, source);
+  if (options.stand_ins && r.FaultCount() != 0) {
     // A shown text whose header does not read as one is text from its first line.
-    try {
-      first = ReadHeader(r, raw, source);
-    } catch (const SourceError&) {
-      source.settings = DocumentSettings::Defaults();
-      source.has_header = false;
-      first = 0;
-    }
+    r.DropFaults();
+    source.settings = DocumentSettings::Defaults();
+    source.has_header = false;
+    first = 0;
   }
   ReadText(r, raw, first, options.stand_ins, source);
+  std::vector<SourceError> found = r.TakeFaults();
+  faults.insert(faults.end(), found.begin(), found.end());
   return source;
+}
+
+Source ParseSource(std::span<const uint8_t> text, const std::string& file,
+                   const SourceOptions& options) {
+  std::vector<SourceError> faults;
+  Source source = ParseSource(text, file, options, faults);
+  ThrowFaults(std::move(faults));
+  return source;
+}
+
+void ThrowFaults(std::vector<SourceError> faults) {
+  if (faults.empty()) return;
+  std::stable_sort(faults.begin(), faults.end(), [](const SourceError& a, const SourceError& b) {
+    return a.line() != b.line() ? a.line() < b.line() : a.column() < b.column();
+  });
+  throw SourceErrors(std::move(faults));
 }
 
 }  // namespace mkdoc

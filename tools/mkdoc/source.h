@@ -42,6 +42,7 @@
 #include <vector>
 
 #include "platform/host/dos_names.h"
+#include "tools/mkdoc/error.h"
 #include "viewer/document.h"
 
 namespace mkdoc {
@@ -96,9 +97,19 @@ struct SourceOptions {
   bool stand_ins = false;
 };
 
-// Reads a source. Throws SourceError naming file:line:column.
+// Reads a source. Throws SourceErrors naming file:line:column of every
+// fault.
 Source ParseSource(std::span<const uint8_t> text, const std::string& file,
                    const SourceOptions& options = {});
+
+// The same, adding every fault to `faults` instead of throwing. With
+// faults, the source is what could be read: a character at fault is
+// kStandIn, a header line at fault sets nothing.
+Source ParseSource(std::span<const uint8_t> text, const std::string& file,
+                   const SourceOptions& options, std::vector<SourceError>& faults);
+
+// Throws SourceErrors with `faults` in the order of the file, if there are any.
+void ThrowFaults(std::vector<SourceError> faults);
 
 // "U+00E9": the notation messages use for a code point.
 std::string CodePointName(char32_t cp);

@@ -378,5 +378,51 @@ TEST_F(CliTest, FailuresExitWith1AndSayWhy) {
   }
 }
 
+TEST_F(CliTest, EveryFaultOfASourceIsReportedAndNothingWritten) {
+  // Five faults in line 2, three in lines 4 to 6, and a line that reads
+  // but has no encoding (a no-break space at its end).
+  Put("bad.txt", B("Gut\n\x01 € \x7F \xFF ♪\nok\nx\x02\n€\ny\xC3\nEnde\u00A0\n"));
+  std::string many;
+  for (int i = 0; i < 25; ++i) many += "€\n";
+  Put("many.txt", B(many));
+  struct Case {
+    std::string file;
+    std::vector<std::string> at;  // LINE:COL of each error shown
+    std::string summary;
+  };
+  std::vector<std::string> first20;
+  for (int i = 1; i <= 20; ++i) first20.push_back(std::to_string(i) + ":1");
+  const std::vector<Case> cases = {
+      {"bad.txt",
+       {"2:1", "2:3", "2:5", "2:7", "2:9", "4:2", "5:1", "6:2", "7:5"},
+       "mkdoc: 9 errors in " + Path("bad.txt") + "; nothing written\n"},
+      {"many.txt", first20,
+       "mkdoc: 25 errors in " + Path("many.txt") +
+           ", the first 20 shown, 5 more not; nothing written\n"},
+  };
+  for (const bool build : {false, true}) {
+    for (const Case& c : cases) {
+      const Result r = build ? Run({"build", Path(c.file), "-o", Path("x"), "--viewer", viewer_})
+                             : Run({"encode", Path(c.file), "-o", Path("x")});
+      EXPECT_EQ(r.code, kExitFailure);
+      std::istringstream lines(r.err);
+      std::vector<std::string> at;
+      std::string line, last;
+      while (std::getline(lines, line)) {
+        const std::string prefix = Path(c.file) + ":";
+        if (line.rfind(prefix, 0) == 0) {
+          const std::string rest = line.substr(prefix.size());
+          at.push_back(rest.substr(0, rest.find(": error: ")));
+        } else {
+          last += line + "\n";
+        }
+      }
+      EXPECT_EQ(at, c.at) << r.err;
+      EXPECT_EQ(last, c.summary) << r.err;
+      EXPECT_FALSE(std::filesystem::exists(Path("x")));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace mkdoc

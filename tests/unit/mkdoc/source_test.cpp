@@ -185,6 +185,35 @@ TEST(SourceTest, ErrorsNameLineAndColumn) {
   }
 }
 
+TEST(SourceTest, EveryFaultIsReportedInTheOrderOfTheFile) {
+  struct Case {
+    std::string text;
+    std::vector<std::pair<uint32_t, uint32_t>> at;  // line and column of each fault
+  };
+  const std::vector<Case> cases = {
+      // Five in one line, then three in three lines.
+      {"Gut\n\x01 € \x7F \xFF ♪\nok\nx\x02\n€\ny\xC3\n",
+       {{2, 1}, {2, 3}, {2, 5}, {2, 7}, {2, 9}, {4, 2}, {5, 1}, {6, 2}}},
+      // A byte that is no UTF-8 is reported once, in the header as in the text.
+      {"title: a\xFF€\n---\n\xFF\n", {{1, 9}, {1, 10}, {3, 1}}},
+      // Each faulty header line, and the text after the header.
+      {"title: a♪\nfoo: y\nattr: 7\ntitle: b\n---\nText €\n",
+       {{1, 9}, {2, 1}, {3, 7}, {4, 1}, {6, 6}}},
+      // An unclosed header: its first fault alone.
+      {"title: x\nText €\nmehr €\n", {{2, 1}}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::pair<uint32_t, uint32_t>> at;
+    try {
+      Parse(c.text);
+    } catch (const SourceErrors& e) {
+      for (const SourceError& f : e.all()) at.emplace_back(f.line(), f.column());
+      EXPECT_EQ(e.line(), e.all().front().line());
+    }
+    EXPECT_EQ(at, c.at) << Escaped(B(c.text));
+  }
+}
+
 TEST(SourceTest, AtMost65535Lines) {
   std::string text;
   for (int i = 0; i < 65535; ++i) text += "x\n";
