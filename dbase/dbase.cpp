@@ -28,6 +28,42 @@ void Put32(uint8_t* p, int32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(u >> (8 * i));
 }
 
+// The last part of a DOS path: what follows its last "\", "/" or drive.
+std::string_view LastPart(std::string_view path) {
+  const size_t cut = path.find_last_of("\\/:");
+  if (cut == std::string_view::npos) return path;
+  return {path.data() + cut + 1, path.size() - cut - 1};
+}
+
+bool SameLetters(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const char x = a[i] >= 'a' && a[i] <= 'z' ? static_cast<char>(a[i] - 32) : a[i];
+    if (x != b[i]) return false;
+  }
+  return true;
+}
+
+// A name DOS reserves for a device, before its first "." and any blanks.
+bool IsDevice(std::string_view name) {
+  const size_t dot = name.find('.');
+  std::string_view base{name.data(), dot == std::string_view::npos ? name.size() : dot};
+  while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
+  static constexpr std::string_view kFixed[] = {"CON", "PRN", "AUX", "NUL", "CLOCK$"};
+  for (std::string_view d : kFixed) {
+    if (SameLetters(base, d)) return true;
+  }
+  return base.size() == 4 && base[3] >= '1' && base[3] <= '9' &&
+         (SameLetters({base.data(), 3}, "COM") || SameLetters({base.data(), 3}, "LPT"));
+}
+
+// Why a name cannot be a table file: 0 when it can.
+int16_t NameFault(std::string_view name) {
+  if (name.find_first_of("*?") != std::string_view::npos) return pc::kDosPathNotFound;
+  if (IsDevice(LastPart(name))) return pc::kDosAccessDenied;
+  return 0;
+}
+
 // Header bytes 1 to 3 from the system date.
 void PutDate() {
   const rt::Date d = rt::GetDate();
@@ -41,7 +77,10 @@ void PutDate() {
 int16_t DbCreate(DbPointer& F, std::string_view Name) {
   const std::string_view name = Name.substr(0, kMaxName);
   (void)rt::IOResult();  // only this call's own operations count
+  if (rt::IsOpen(F->Datei)) return DbSchonOffen;
+  const int16_t refused = F->Felder > MaxFelder ? DbZuVieleFelder : NameFault(name);
   rt::Assign(F->Datei, name);
+  if (refused != 0) return refused;
   rt::Rewrite(F->Datei);
   if (const int16_t r = rt::IOResult(); r != 0) return r;
 
@@ -88,6 +127,10 @@ int16_t DbCreate(DbPointer& F, std::string_view Name) {
 }
 
 void DbClose(DbPointer F) {
+  if (!rt::IsOpen(F->Datei)) {
+    rt::SetInOutRes(rt::kFileNotOpen);
+    return;
+  }
   if (F->Modi) {
     // The header goes back only when it was read: the pending result is
     // set aside while the seek and the read run, so that their own failure

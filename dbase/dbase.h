@@ -113,21 +113,36 @@ inline constexpr uint8_t kTerminator = 0x0D;
 inline constexpr uint8_t kEndOfFile = 0x1A;
 }  // namespace layout
 
+// I/O result codes of this unit, beside the system's and the run time's
+// (platform/pc/runtime.h).
+inline constexpr int16_t DbZuVieleFelder = 180;  // Felder is more than MaxFelder
+inline constexpr int16_t DbSchonOffen = 181;     // the descriptor's table is open
+
 // Creates the table file Name (its first 79 characters; drive and
 // directory allowed) from F's Felder and fields 1 to Felder, replacing an
 // existing file, and leaves it open behind the end-of-file marker. F must
-// point to a prepared descriptor with Felder within 0 to MaxFelder (not
-// checked). Returns 0 when the file was created and completely written;
-// the code of the creation when it failed (nothing written, nothing
-// allocated, only Datei bound); otherwise the code of the last write that
-// failed, with every step run and the table open. A failure pending from
-// before the call does not show.
+// point to a descriptor with Felder and its fields set; nothing else of it
+// needs a value. Returns 0 when the file was created and completely
+// written; the code of the creation when it failed (nothing written,
+// nothing allocated, only Datei bound); otherwise the code of the last
+// write that failed, with every step run and the table open. A failure
+// pending from before the call does not show.
+//
+// Refused before anything is created, with only Datei bound to the name:
+// Felder above MaxFelder (DbZuVieleFelder); a name whose last part DOS
+// reserves for a device, such as NUL, CON, PRN or LPT1.DBF in any case and
+// with any extension (5, access denied: a device holds no table); a name
+// holding "*" or "?" (3, path not found: it names no one file). A
+// descriptor whose table is open is refused with DbSchonOffen and left as
+// it is, the open table and its record buffer included.
 int16_t DbCreate(DbPointer& F, std::string_view Name);
 
 // Closes an open table: with Modi set, first rewrites header bytes 1 to 7
 // (date of the close and Recs), and only when the header could be read
 // back; then closes the file and releases the record buffer (Buff becomes
-// null). Reports nothing: a failure stays pending as the I/O result.
+// null). Reports nothing: a failure stays pending as the I/O result. A
+// descriptor whose table is not open is left as it is, with 103 (file not
+// open) pending.
 void DbClose(DbPointer F);
 
 }  // namespace dbase

@@ -390,6 +390,99 @@ TEST_F(DbaseTest, FailedCreationWritesAndAllocatesNothing) {
   EXPECT_EQ(test::ListDir(), (std::vector<std::string>{"NURLESEN.DBF", "ORDNER.DBF"}));
 }
 
+// Descriptors the unit refuses before anything is created: no file, no
+// block, nothing of the descriptor changed but the bound name, and the
+// code says why.
+TEST_F(DbaseTest, RefusedDescriptorsAndNamesCreateNothing) {
+  struct Case {
+    uint16_t felder;
+    const char* name;
+    int16_t result;
+  };
+  const Case cases[] = {
+      {51, "TABELLE.DBF", dbase::DbZuVieleFelder},
+      {255, "TABELLE.DBF", dbase::DbZuVieleFelder},
+      {65535, "TABELLE.DBF", dbase::DbZuVieleFelder},
+      {1, "NUL", 5},
+      {1, "con", 5},
+      {1, "Prn.dbf", 5},
+      {1, "AUX.X", 5},
+      {1, "COM1", 5},
+      {1, "lpt9.DBF", 5},
+      {1, "clock$", 5},
+      {1, "NUL .DBF", 5},
+      {1, "C:NUL", 5},
+      {1, "DATEN\\LPT1.DBF", 5},
+      {1, "*.DBF", 3},
+      {1, "TABELLE.DB?", 3},
+      {1, "DATEN/*", 3},
+  };
+  test::MakeDir("DATEN");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.felder);
+    std::memset(&d_, 0xA5, sizeof d_);
+    Prepare({{"NAME", 'C', 30, 0}});
+    d_.Felder = c.felder;
+    const DbStruktur before = d_;
+    rt::SetInOutRes(2);
+    EXPECT_EQ(Create(c.name), c.result);
+    ExpectUntouchedBeyondDatei(before, d_);
+    EXPECT_FALSE(rt::IsOpen(d_.Datei));
+    EXPECT_EQ(rt::LiveBlocks(), blocks_before_);
+    EXPECT_EQ(rt::OpenFiles(), 0);
+    EXPECT_EQ(rt::IOResult(), 0);
+  }
+  EXPECT_EQ(test::ListDir(), std::vector<std::string>{"DATEN"});
+  EXPECT_EQ(test::ListDir("DATEN"), std::vector<std::string>{});
+  // Names that only look like devices are tables like any other.
+  for (const char* name : {"NULL.DBF", "CONS", "COM0", "LPT10.DBF", "AUXI.DBF"}) {
+    SCOPED_TRACE(name);
+    Prepare({});
+    ASSERT_EQ(Create(name), 0);
+    dbase::DbClose(&d_);
+  }
+  EXPECT_EQ(test::ListDir().size(), 6u);
+}
+
+// A second DbCreate on an open descriptor leaves the open table as it is:
+// its file, its record buffer, every member; no second file.
+TEST_F(DbaseTest, CreateOnAnOpenDescriptorIsRefused) {
+  Prepare({{"NAME", 'C', 30, 0}});
+  ASSERT_EQ(Create("ERSTE.DBF"), 0);
+  const DbStruktur open = d_;
+  Prepare({{"ANDERE", 'C', 5, 0}, {"ZAHL", 'N', 4, 0}});
+  const DbStruktur before = d_;
+  EXPECT_EQ(Create("ZWEITE.DBF"), dbase::DbSchonOffen);
+  EXPECT_EQ(std::memcmp(&before, &d_, sizeof d_), 0);
+  EXPECT_EQ(rt::LiveBlocks(), blocks_before_ + 1);
+  EXPECT_EQ(test::ListDir(), std::vector<std::string>{"ERSTE.DBF"});
+  d_ = open;
+  dbase::DbClose(&d_);
+  EXPECT_EQ(rt::IOResult(), 0);
+  EXPECT_EQ(rt::LiveBlocks(), blocks_before_);
+  EXPECT_EQ(ReadFile("ERSTE.DBF"),
+            Cat({Kopf(124, 3, 15, 65, 31), Feld("NAME", 'C', 30, 0), kEnde}));
+}
+
+// DbClose on a descriptor whose table is not open (never created, failed,
+// closed already) releases nothing and leaves 103 pending.
+TEST_F(DbaseTest, CloseOfATableThatIsNotOpenTouchesNothing) {
+  Prepare({{"NAME", 'C', 30, 0}});
+  ASSERT_EQ(Create("FEHLT\\X.DBF"), 3);
+  DbStruktur before = d_;
+  dbase::DbClose(&d_);
+  EXPECT_EQ(rt::IOResult(), rt::kFileNotOpen);
+  EXPECT_EQ(std::memcmp(&before, &d_, sizeof d_), 0);
+  ASSERT_EQ(Create(), 0);
+  dbase::DbClose(&d_);
+  before = d_;
+  dbase::DbClose(&d_);  // twice
+  EXPECT_EQ(rt::IOResult(), rt::kFileNotOpen);
+  EXPECT_EQ(std::memcmp(&before, &d_, sizeof d_), 0);
+  EXPECT_EQ(rt::LiveBlocks(), blocks_before_);
+}
+
 TEST_F(DbaseTest, EarlierPendingFailureDoesNotShow) {
   rt::File closed;
   rt::Assign(closed, "X");
