@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "platform/host/dos_errors.h"
-#include "platform/host/dos_names.h"
+#include "platform/host/dos_paths.h"
 #include "platform/host/host_file.h"
 
 namespace host {
@@ -53,7 +53,7 @@ void DosFiles::Closed() {
 }
 
 pc::DosResult DosFiles::Create(std::string_view name, uint8_t attribute) {
-  if (!IsPlainFileName(name) || !IsDosFileName(name) ||
+  if (!pc::IsPlainFileName(name) || !pc::IsDosFileName(name) ||
       (attribute & (kAttrVolume | kAttrDirectory)) != 0) {
     return pc::DosResult::Fail(pc::kDosAccessDenied);
   }

@@ -4,11 +4,11 @@
 //
 // Files live in one directory, the process's current directory unless one
 // is given; a created file can reach no other place. Create takes a plain
-// file name only (host::IsPlainFileName): a name with "/", "\" or ":", a
+// file name only (pc::IsPlainFileName): a name with "/", "\" or ":", a
 // "..", an empty name or a device name (CON, PRN, AUX, NUL, COM1 to COM9,
 // LPT1 to LPT9, CLOCK$, with any extension, in any case) is refused with
 // 5 (access denied); so is a name that is not of the DOS 8.3 form
-// (host::IsDosFileName). The name resolves without regard to letter case:
+// (pc::IsDosFileName). The name resolves without regard to letter case:
 // an existing entry of any case is the file to replace, a new file takes
 // the name as given. A read-only file (no owner write bit), a directory, a
 // device or pipe, or a symbolic link of that name is refused with 5 and

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/host/dos_names.h"
+#include "platform/host/dos_paths.h"
 #include "platform/host/process.h"
 
 namespace host {
@@ -25,7 +25,7 @@ std::optional<std::string> FindInDirectory(const std::string& dir, const std::st
   if (!d) return std::nullopt;
   std::optional<std::string> best;
   while (struct dirent* e = ::readdir(d)) {
-    if (!DosNameEqual(e->d_name, name)) continue;
+    if (!pc::DosNameEqual(e->d_name, name)) continue;
     std::string candidate = JoinPath(dir, e->d_name);
     if (!IsExecutableFile(candidate)) continue;
     if (!best || candidate < *best) best = candidate;
@@ -41,7 +41,8 @@ std::vector<std::string> CandidateNames(const std::string& name) {
   size_t dot = name.rfind('.');
   if (dot != std::string::npos && dot > 0) {
     std::string_view ext = std::string_view(name).substr(dot);
-    if (DosNameEqual(ext, ".COM") || DosNameEqual(ext, ".EXE") || DosNameEqual(ext, ".BAT")) {
+    if (pc::DosNameEqual(ext, ".COM") || pc::DosNameEqual(ext, ".EXE") ||
+        pc::DosNameEqual(ext, ".BAT")) {
       names.push_back(name.substr(0, dot));
     }
   }
@@ -141,7 +142,8 @@ std::optional<std::string> FindCommand(std::string_view name, const char* path_v
 }
 
 pc::DosResult RunCommandInterpreter(std::string_view path, std::span<const uint8_t> tail) {
-  if (!DosNameEqual(path, kCommandInterpreter)) return pc::DosResult::Fail(pc::kDosFileNotFound);
+  if (!pc::DosNameEqual(path, kCommandInterpreter))
+    return pc::DosResult::Fail(pc::kDosFileNotFound);
 
   std::vector<std::string> words = TailWords(tail);
   if (words.empty()) return SpawnAndWait("/bin/sh", {"sh"});

@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <climits>
 
-#include "platform/host/dos_names.h"
+#include "platform/host/dos_paths.h"
 
 extern char** environ;
 

@@ -14,7 +14,7 @@
 #include <unordered_map>
 
 #include "platform/host/dos_errors.h"
-#include "platform/host/dos_names.h"
+#include "platform/host/dos_paths.h"
 #include "platform/host/host_file.h"
 #include "platform/host/runtime_hooks.h"
 #include "platform/pc/runtime_system.h"
@@ -165,7 +165,7 @@ uint16_t FindFirst(std::string_view path, uint8_t attr, SearchRec* found) {
     if (d == nullptr) return pc::kDosPathNotFound;
     while (const struct dirent* de = ::readdir(d)) {
       std::string name = de->d_name;
-      if (name == "." || name == ".." || !DosWildMatch(p.name, name)) continue;
+      if (name == "." || name == ".." || !pc::DosWildMatch(p.name, name)) continue;
       if (best && name >= best->name) continue;
       std::optional<SearchRec> e = Entry(p.dir, name);
       if (e && Admitted(e->attr, attr)) best = std::move(e);

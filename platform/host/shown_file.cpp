@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/host/dos_names.h"
+#include "platform/host/dos_paths.h"
 
 namespace host {
 namespace {

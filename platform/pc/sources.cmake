@@ -10,6 +10,11 @@ set(pc_sources
   utf8.cpp
 )
 
+# DOS's rules for file names (comparison without regard to case, search
+# patterns, device names, the 8.3 form): pure functions, for the host's
+# run time and the tools.
+set(pc_names_sources dos_names.cpp)
+
 # The run time's file bookkeeping of the table unit (file variables, the
 # pending I/O result) over the system's calls of runtime_system.h: the
 # host's run time and the DOS run time both compile it.

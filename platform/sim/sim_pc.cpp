@@ -6,7 +6,7 @@
 #include <iterator>
 #include <random>
 
-#include "platform/host/dos_names.h"
+#include "platform/host/dos_paths.h"
 
 namespace sim {
 namespace keys {

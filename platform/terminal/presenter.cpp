@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
-#include "platform/host/dos_names.h"
 #include "platform/pc/cp437.h"
 #include "platform/terminal/terminfo.h"
 
@@ -64,12 +64,12 @@ bool LocaleIsUtf8(const char* lc_all, const char* lc_ctype, const char* lang) {
     }
   }
   if (!name) return false;
-  const std::string_view s = name;
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (host::DosNameEqual(s.substr(i, 5), "utf-8") || host::DosNameEqual(s.substr(i, 4), "utf8"))
-      return true;
+  // The codeset part of a locale name in any letter case: "UTF-8" or "utf8".
+  std::string folded(name);
+  for (char& c : folded) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
-  return false;
+  return folded.find("utf-8") != std::string::npos || folded.find("utf8") != std::string::npos;
 }
 
 bool LocaleIsUtf8() {

@@ -141,8 +141,8 @@ std::vector<std::string> AttachProblems(const viewer::Document& doc) {
   const auto name_end = std::find(field.begin(), field.end(), 0);
   const std::string_view name(reinterpret_cast<const char*>(field.data()),
                               static_cast<size_t>(name_end - field.begin()));
-  if (const host::DosNameCheck check = host::CheckDosFileName(name);
-      check.fault != host::DosNameFault::kNone) {
+  if (const pc::DosNameCheck check = pc::CheckDosFileName(name);
+      check.fault != pc::DosNameFault::kNone) {
     std::string char_name;
     if (check.at < name.size()) {
       char buf[8];

@@ -342,10 +342,10 @@ void SetField(Reader& r, Key k, const std::string& key, HeaderValue value, uint3
       const auto bytes = r.HeaderText(value.chars, line, column, "file name", false);
       if (!fits(s.file_name.size()) || faulty()) return;
       const std::string_view name(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-      const host::DosNameCheck check = host::CheckDosFileName(name);
-      if (check.fault != host::DosNameFault::kNone) {
-        const bool at_char = check.fault == host::DosNameFault::kCharacter ||
-                             check.fault == host::DosNameFault::kFirstCharacter;
+      const pc::DosNameCheck check = pc::CheckDosFileName(name);
+      if (check.fault != pc::DosNameFault::kNone) {
+        const bool at_char = check.fault == pc::DosNameFault::kCharacter ||
+                             check.fault == pc::DosNameFault::kFirstCharacter;
         r.Fault(line, column + (at_char ? static_cast<uint32_t>(check.at) : 0),
                 FileNameProblem(check, at_char ? CharName(value.chars[check.at]) : std::string()));
         return;
@@ -439,19 +439,19 @@ void ReadText(Reader& r, std::span<const RawLine> raw, size_t first, bool stand_
 }
 }  // namespace
 
-std::string FileNameProblem(host::DosNameCheck check, const std::string& char_name) {
+std::string FileNameProblem(pc::DosNameCheck check, const std::string& char_name) {
   switch (check.fault) {
-    case host::DosNameFault::kEmpty:
+    case pc::DosNameFault::kEmpty:
       return "file needs a name, a DOS 8.3 name such as HANDBUCH.TXT";
-    case host::DosNameFault::kCharacter:
+    case pc::DosNameFault::kCharacter:
       return char_name + " cannot stand in a DOS file name";
-    case host::DosNameFault::kFirstCharacter:
+    case pc::DosNameFault::kFirstCharacter:
       return char_name + " cannot begin a DOS file name";
-    case host::DosNameFault::kBase:
+    case pc::DosNameFault::kBase:
       return "file is no DOS 8.3 name: 1 to 8 characters go before the dot";
-    case host::DosNameFault::kExtension:
+    case pc::DosNameFault::kExtension:
       return "file is no DOS 8.3 name: one dot, then 1 to 3 characters";
-    case host::DosNameFault::kNone:
+    case pc::DosNameFault::kNone:
       break;
   }
   return "";

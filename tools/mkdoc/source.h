@@ -41,7 +41,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/dos_names.h"
+#include "platform/pc/dos_names.h"
 #include "tools/mkdoc/error.h"
 #include "viewer/document.h"
 
@@ -68,7 +68,7 @@ inline constexpr char kDefaultFileName[] = "HANDBUCH.TXT";
 
 // The message for a write-out file name that is no DOS 8.3 name; char_name
 // names the character at fault, where the fault is one.
-std::string FileNameProblem(host::DosNameCheck check, const std::string& char_name);
+std::string FileNameProblem(pc::DosNameCheck check, const std::string& char_name);
 
 struct SourceLine {
   uint32_t number = 0;         // line number in the source file, from 1

@@ -4,7 +4,7 @@
 #include <array>
 #include <string_view>
 
-#include "platform/host/dos_names.h"
+#include "platform/pc/dos_names.h"
 #include "viewer/line_store.h"
 #include "viewer/plain_text.h"
 
@@ -44,9 +44,8 @@ std::vector<std::string> SourceWarnings(const Source& source, const viewer::Docu
           return l.bytes == std::vector<uint8_t>{'-', '-', '-'};
         });
     if (!key.empty() && dashes != source.lines.end()) {
-      const auto known =
-          std::find_if(kHeaderKeys.begin(), kHeaderKeys.end(),
-                       [&](std::string_view k) { return host::DosNameEqual(k, key); });
+      const auto known = std::find_if(kHeaderKeys.begin(), kHeaderKeys.end(),
+                                      [&](std::string_view k) { return pc::DosNameEqual(k, key); });
       const bool miscased = known != kHeaderKeys.end();
       warn(
           source.lines[0].number,

@@ -1,15 +1,8 @@
-#include "platform/host/dos_names.h"
+#include "platform/pc/dos_names.h"
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
-
-#include "platform/host/dos_errors.h"
-#include "tests/support/test_support.h"
-
 namespace {
-
-using test::TempDirTest;
 
 TEST(DosWildMatchTest, MatchesAsDosDoes) {
   struct Case {
@@ -36,7 +29,7 @@ TEST(DosWildMatchTest, MatchesAsDosDoes) {
       {"A?", "ABC", false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(host::DosWildMatch(c.pattern, c.name), c.match) << c.pattern << " vs " << c.name;
+    EXPECT_EQ(pc::DosWildMatch(c.pattern, c.name), c.match) << c.pattern << " vs " << c.name;
   }
 }
 
@@ -58,17 +51,8 @@ TEST(DosNamesTest, NamesEqualButForAsciiCase) {
       {"@", "`", false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(host::DosNameEqual(c.a, c.b), c.equal) << c.a << " / " << c.b;
+    EXPECT_EQ(pc::DosNameEqual(c.a, c.b), c.equal) << c.a << " / " << c.b;
   }
-}
-
-TEST(DosNamesTest, JoinPath) {
-  EXPECT_EQ(host::JoinPath("/tmp", "A.TXT"), "/tmp/A.TXT");
-  EXPECT_EQ(host::JoinPath("/tmp/", "A.TXT"), "/tmp/A.TXT");
-  EXPECT_EQ(host::JoinPath("/", "tmp"), "/tmp");
-  EXPECT_EQ(host::JoinPath(".", "lp"), "./lp");
-  EXPECT_EQ(host::JoinPath("", "A.TXT"), "A.TXT");
-  EXPECT_EQ(host::JoinPath("sub/dir", ".A.TXT.XXXXXX"), "sub/dir/.A.TXT.XXXXXX");
 }
 
 TEST(DosNamesTest, DeviceAndPlainNames) {
@@ -110,14 +94,14 @@ TEST(DosNamesTest, DeviceAndPlainNames) {
       {".profile", false, true},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(host::IsDosDeviceName(c.name), c.device) << '"' << c.name << '"';
-    EXPECT_EQ(host::IsPlainFileName(c.name), c.plain) << '"' << c.name << '"';
+    EXPECT_EQ(pc::IsDosDeviceName(c.name), c.device) << '"' << c.name << '"';
+    EXPECT_EQ(pc::IsPlainFileName(c.name), c.plain) << '"' << c.name << '"';
   }
-  EXPECT_FALSE(host::IsPlainFileName(std::string_view("a\0b", 3)));
+  EXPECT_FALSE(pc::IsPlainFileName(std::string_view("a\0b", 3)));
 }
 
 TEST(DosNamesTest, OnlyEightDotThreeNamesAreDosFileNames) {
-  using F = host::DosNameFault;
+  using F = pc::DosNameFault;
   const struct {
     std::string name;
     F fault;
@@ -136,82 +120,13 @@ TEST(DosNamesTest, OnlyEightDotThreeNamesAreDosFileNames) {
       {"A*.TXT", F::kCharacter, 1},      {"A+B", F::kCharacter, 1},
   };
   for (const auto& c : cases) {
-    const host::DosNameCheck check = host::CheckDosFileName(c.name);
+    const pc::DosNameCheck check = pc::CheckDosFileName(c.name);
     EXPECT_EQ(check.fault, c.fault) << '"' << c.name << '"';
     if (c.fault == F::kCharacter) {
       EXPECT_EQ(check.at, c.at) << '"' << c.name << '"';
     }
-    EXPECT_EQ(host::IsDosFileName(c.name), c.fault == F::kNone) << '"' << c.name << '"';
+    EXPECT_EQ(pc::IsDosFileName(c.name), c.fault == F::kNone) << '"' << c.name << '"';
   }
-}
-
-TEST(DosErrorTest, ErrnoTable) {
-  struct Case {
-    int err;
-    uint16_t code;
-  };
-  const Case cases[] = {
-      {ENOENT, 2},  {ENOTDIR, 3}, {ENAMETOOLONG, 3}, {EMFILE, 4}, {ENFILE, 4}, {EACCES, 5},
-      {EPERM, 5},   {EISDIR, 5},  {ELOOP, 5},        {ENOSPC, 5}, {EBADF, 6},  {ENOMEM, 8},
-      {EROFS, 150}, {EIO, 152},   {ENXIO, 152},      {EINVAL, 5},
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(host::DosErrorFromErrno(c.err), c.code) << "errno " << c.err;
-}
-
-TEST(DosErrorTest, DeviceCodesBecomeCriticalErrors) {
-  pc::DosResult r = host::DosFailure(150);
-  EXPECT_EQ(r.critical, pc::kCritWriteProtected);
-  r = host::DosFailure(152);
-  EXPECT_EQ(r.critical, pc::kCritDriveNotReady);
-  r = host::DosFailure(5);
-  EXPECT_EQ(r.error, 5);
-  EXPECT_EQ(r.critical, -1);
-}
-
-class ResolveDosPathTest : public TempDirTest {};
-
-TEST_F(ResolveDosPathTest, ResolvesEachComponentWithoutRegardToCase) {
-  test::MakeDir("Daten");
-  test::MakeDir("Daten/Alt");
-  test::WriteFile("Daten/Alt/Kunden.dbf", {});
-  test::WriteFile("plain", {});
-
-  struct Case {
-    const char* dos;
-    uint16_t error;
-    const char* path;
-  };
-  const Case cases[] = {
-      {"DATEN\\ALT\\KUNDEN.DBF", 0, "Daten/Alt/Kunden.dbf"},
-      {"daten/alt/kunden.dbf", 0, "Daten/Alt/Kunden.dbf"},
-      {"C:DATEN\\NEU.DBF", 0, "Daten/NEU.DBF"},  // a new file keeps the name as given
-      {"c:daten\\\\alt\\kunden.dbf", 0, "Daten/Alt/Kunden.dbf"},
-      {"DATEN\\.\\ALT\\..\\ALT\\X", 0, "Daten/./Alt/../Alt/X"},
-      {"PLAIN", 0, "plain"},
-      {"NEU\\X.DBF", 3, ""},    // no such directory
-      {"PLAIN\\X.DBF", 3, ""},  // a file where a directory should be
-      {"D:X.DBF", 3, ""},       // no drive D:
-      {"DATEN\\", 3, ""},       // nothing to name
-      {"", 3, ""},
-      {"D*\\X", 3, ""},  // no wildcard in a directory
-  };
-  for (const Case& c : cases) {
-    host::HostPath p = host::ResolveDosPath(c.dos);
-    EXPECT_EQ(p.error, c.error) << c.dos;
-    if (c.error == 0) {
-      EXPECT_EQ(p.path, c.path) << c.dos;
-    }
-  }
-  EXPECT_EQ(host::ResolveDosPath("\\tmp").path, "/tmp");
-}
-
-TEST_F(ResolveDosPathTest, ExactNameBeforeOtherCases) {
-  test::WriteFile("Name.TXT", {});
-  test::WriteFile("NAME.txt", {});
-  test::WriteFile("name.txt", {});
-  EXPECT_EQ(host::ResolveDosPath("name.txt").path, "name.txt");
-  EXPECT_EQ(host::ResolveDosPath("NAME.TXT").path, "NAME.txt");  // first in byte order
 }
 
 }  // namespace
