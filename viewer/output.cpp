@@ -1,5 +1,7 @@
 // The viewer's output: printing, writing the document out and starting the menu program.
 #include <algorithm>
+#include <array>
+#include <string_view>
 
 #include "viewer/plain_text.h"
 #include "viewer/viewer.h"
@@ -8,7 +10,20 @@ namespace viewer {
 namespace {
 
 constexpr uint8_t kWriteFill = 0xF0;
-constexpr uint8_t kMenuTail[] = {11, '/', 'C', ' ', 'Z', 'I', 'R', 'K', 'O', 'M', 'A', 'T', 0x0D};
+// The form feed that ends a print job.
+constexpr uint8_t kFormFeed = 0x0C;
+
+// The command interpreter's command tail that starts the menu program, as
+// DOS takes it: its length, the text and a CR.
+constexpr std::string_view kMenuCommand = "/C ZIRKOMAT";
+constexpr auto kMenuTail = [] {
+  std::array<uint8_t, kMenuCommand.size() + 2> tail{};
+  tail[0] = static_cast<uint8_t>(kMenuCommand.size());
+  for (size_t i = 0; i < kMenuCommand.size(); ++i)
+    tail[i + 1] = static_cast<uint8_t>(kMenuCommand[i]);
+  tail.back() = kCR;
+  return tail;
+}();
 
 }  // namespace
 
@@ -65,7 +80,7 @@ LoopEntry Viewer::OutputDocument(uint16_t handle) {
     pc_.Bell();
     if (!to_printer) pc_.CloseHandle(handle);
   } else if (to_printer) {
-    if (!pc_.PrintChar(0x0C).ok()) pc_.Bell();
+    if (!pc_.PrintChar(kFormFeed).ok()) pc_.Bell();
   } else if (!pc_.CloseHandle(handle).ok()) {
     pc_.Bell();
   }
