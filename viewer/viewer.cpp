@@ -60,7 +60,7 @@ void Viewer::ReadGeometry() {
   status_row_ = pc_.BdaByte(pc::kBdaRowsMinus1);
   page_ = status_row_ - 2;
   columns_ = pc_.BdaWord(pc::kBdaColumns);
-  segment_ = (pc_.BdaWord(pc::kBdaCrtPort) & 0xFF) == 0xD4 ? pc::kColourSegment : pc::kMonoSegment;
+  segment_ = pc::VideoSegmentFor(pc_.BdaWord(pc::kBdaCrtPort));
   pc_.SetCursor(static_cast<uint8_t>(status_row_), 0);
 }
 

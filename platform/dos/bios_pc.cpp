@@ -74,8 +74,7 @@ uint8_t BiosPc::BdaByte(uint16_t offset) const { return PeekByte(kBdaSegment, of
 uint16_t BiosPc::BdaWord(uint16_t offset) const { return PeekWord(kBdaSegment, offset); }
 
 void BiosPc::WriteVideo(uint16_t segment, uint16_t offset, std::span<const pc::Cell> cells) {
-  const bool mono = (BdaWord(pc::kBdaCrtPort) & 0xFF) != 0xD4;
-  if (segment != (mono ? pc::kMonoSegment : pc::kColourSegment)) return;
+  if (segment != pc::VideoSegmentFor(BdaWord(pc::kBdaCrtPort))) return;
   const uint32_t screen =
       static_cast<uint32_t>(BdaByte(pc::kBdaRowsMinus1) + 1) * BdaWord(pc::kBdaColumns) * 2;
   if (offset >= screen) return;

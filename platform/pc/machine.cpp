@@ -24,9 +24,9 @@ uint8_t Machine::BdaByte(uint16_t offset) const {
     case kBdaColumns + 1:
       return static_cast<uint8_t>(cols_ >> 8);
     case kBdaCrtPort:
-      return mono_ ? 0xB4 : 0xD4;
+      return (mono_ ? kMonoCrtPort : kColourCrtPort) & 0xFF;
     case kBdaCrtPort + 1:
-      return 0x03;
+      return (mono_ ? kMonoCrtPort : kColourCrtPort) >> 8;
     default:
       return 0;
   }

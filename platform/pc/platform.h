@@ -21,6 +21,18 @@ namespace pc {
 inline constexpr uint16_t kColourSegment = 0xB800;
 inline constexpr uint16_t kMonoSegment = 0xB000;
 
+// The CRT controller's base port, as the BIOS data area holds it: a
+// colour adapter's, or a monochrome one's.
+inline constexpr uint16_t kColourCrtPort = 0x3D4;
+inline constexpr uint16_t kMonoCrtPort = 0x3B4;
+
+// The video memory of the adapter whose CRT controller is at crt_port: a
+// colour adapter's segment when the port's low byte is the colour one's,
+// else the monochrome adapter's.
+constexpr uint16_t VideoSegmentFor(uint16_t crt_port) {
+  return (crt_port & 0xFF) == (kColourCrtPort & 0xFF) ? kColourSegment : kMonoSegment;
+}
+
 // Offsets in the BIOS data area (segment 0040h).
 inline constexpr uint16_t kBdaColumns = 0x4A;     // word: screen columns
 inline constexpr uint16_t kBdaCrtPort = 0x63;     // word: CRT controller base port

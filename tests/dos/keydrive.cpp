@@ -16,6 +16,7 @@
 
 #include "platform/dos/dos_call.h"
 #include "platform/dos/far.h"
+#include "platform/pc/platform.h"
 #include "tests/dos/screen_record.h"
 
 extern "C" {
@@ -125,7 +126,7 @@ void Record(uint8_t kind, uint8_t a, uint8_t b, uint8_t c) {
   if (cols > 132) cols = 132;
   if (rows > 60) rows = 60;
   const uint16_t cursor = dos::PeekWord(0x40, 0x50);
-  const uint16_t segment = (dos::PeekWord(0x40, 0x63) & 0xFF) == 0xD4 ? 0xB800 : 0xB000;
+  const uint16_t segment = pc::VideoSegmentFor(dos::PeekWord(0x40, pc::kBdaCrtPort));
   const uint8_t header[screens::kHeaderBytes] = {kind,
                                                  static_cast<uint8_t>(rows),
                                                  static_cast<uint8_t>(cols),

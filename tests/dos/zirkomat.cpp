@@ -7,11 +7,12 @@
 
 #include "platform/dos/dos_call.h"
 #include "platform/dos/far.h"
+#include "platform/pc/platform.h"
 
 int main() {
   const uint32_t rows = dos::PeekByte(0x40, 0x84) + 1u;
   const uint32_t cols = dos::PeekWord(0x40, 0x4A);
-  const uint16_t segment = (dos::PeekWord(0x40, 0x63) & 0xFF) == 0xD4 ? 0xB800 : 0xB000;
+  const uint16_t segment = pc::VideoSegmentFor(dos::PeekWord(0x40, pc::kBdaCrtPort));
   const uint8_t cell[2] = {'Z', 0x4E};
   for (uint32_t i = 0; i < rows * cols; ++i)
     dos::FarWrite(segment, static_cast<uint16_t>(i * 2), cell, 2);
