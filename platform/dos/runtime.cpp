@@ -168,11 +168,11 @@ namespace {
 
 uint8_t dta[43];
 
-// The run time's code for a DOS error: a failed critical error is 150 +
-// its number.
+// The run time's code for a DOS error: a failed critical error is the
+// critical-error base + its number.
 int16_t Code(uint16_t dos_error) {
   if (dos_error == pc::kDosFailOnInt24) {
-    return static_cast<int16_t>(150 + (dos_critical_error & 0xFF));
+    return static_cast<int16_t>(kCriticalErrorBase + (dos_critical_error & 0xFF));
   }
   return static_cast<int16_t>(dos_error);
 }

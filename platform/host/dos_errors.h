@@ -5,12 +5,13 @@
 #include <cstdint>
 
 #include "platform/pc/dos.h"
+#include "platform/pc/runtime.h"
 
 namespace host {
 
 // Failure codes beyond those of pc::DosError.
-inline constexpr uint16_t kDosNoMoreFiles = 18;  // find first: nothing matches
-inline constexpr uint16_t kCriticalBase = 150;   // 150 + critical-error number
+inline constexpr uint16_t kDosNoMoreFiles = 18;                    // find first: nothing matches
+inline constexpr uint16_t kCriticalBase = rt::kCriticalErrorBase;  // + critical-error number
 inline constexpr uint16_t kWriteProtected = kCriticalBase + pc::kCritWriteProtected;  // 150
 inline constexpr uint16_t kDriveNotReady = kCriticalBase + pc::kCritDriveNotReady;    // 152
 

@@ -43,6 +43,8 @@ inline constexpr int16_t kShortRead = 100;
 inline constexpr int16_t kShortWrite = 101;
 inline constexpr int16_t kFileNotBound = 102;
 inline constexpr int16_t kFileNotOpen = 103;
+// A device error the critical-error handler failed: this base + its number.
+inline constexpr int16_t kCriticalErrorBase = 150;
 
 // Run-time error codes.
 inline constexpr uint8_t kHeapOverflow = 203;
