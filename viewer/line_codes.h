@@ -47,6 +47,11 @@ constexpr bool IsMarkerByte(uint8_t m) { return IsContentsMarker(m) || IsChapter
 // the count byte (13) of a run. `before` is that byte.
 constexpr bool EndsLine(uint8_t before, uint8_t b) { return b == kCR && before != kRun; }
 
+// A CR that EndsLine takes for a line end is still a run's repeated byte
+// (0xFF n CR) when 0xFF stands two bytes before it: the line reads on past
+// it. `two_before` is that byte.
+constexpr bool IsRunsRepeatedCr(uint8_t two_before) { return two_before == kRun; }
+
 // The marker byte when the three bytes at p are a marker, else 0. At a
 // line's first byte this is the test for a contents entry or a chapter.
 template <class Text>

@@ -42,7 +42,7 @@ Pos SkipLinesBefore(const Document& doc, Pos p, Pos before, uint32_t most, uint3
       const uint8_t b2 = c >= 2 ? base[c - 2] : c == 1 ? prev1 : prev2;
       i = c + 1;
       if (q + c != 0 && !EndsLine(b1, kCR)) continue;  // a run's count byte
-      if (b2 == kRun) {                                // the decoder reads on past it
+      if (IsRunsRepeatedCr(b2)) {                      // the decoder reads on past it
         walked += lines;
         return p;
       }

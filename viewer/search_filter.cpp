@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "viewer/line_codes.h"
+
 namespace viewer {
 namespace {
 
@@ -219,7 +221,7 @@ bool LineFilter::PlainLine(Pos start, Pos next, bool& matches) const {
 }
 
 bool LineFilter::MayMatch(Pos start, Pos next) {
-  if (next >= start + 3 && doc_.At(next - 3) == kRun) return true;
+  if (next >= start + 3 && IsRunsRepeatedCr(doc_.At(next - 3))) return true;
   if (!Ahead(start, next)) return false;
   if (second_.count != 0 && !InLine(second_, start, next)) return false;
   bool matches = false;
