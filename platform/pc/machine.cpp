@@ -307,15 +307,13 @@ void Machine::EndProgram(uint8_t code) {
 }
 
 Frame Machine::CurrentFrame() const {
-  Frame f;
-  f.cells = video_;
-  f.rows = rows_;
-  f.cols = cols_;
-  f.cursor_row = cursor_row_;
-  f.cursor_col = cursor_col_;
-  f.blink = blink_;
-  f.mono = mono_;
-  return f;
+  return Frame{.cells = video_,
+               .rows = rows_,
+               .cols = cols_,
+               .cursor_row = cursor_row_,
+               .cursor_col = cursor_col_,
+               .blink = blink_,
+               .mono = mono_};
 }
 
 void Machine::Present() { display_.Present(CurrentFrame()); }

@@ -155,15 +155,13 @@ void Presenter::Repaint() {
   if (cells_.empty()) return;
   Forget();
   std::vector<pc::Cell> cells = cells_;
-  pc::Frame f;
-  f.cells = cells;
-  f.rows = rows_;
-  f.cols = cols_;
-  f.cursor_row = cursor_row_;
-  f.cursor_col = cursor_col_;
-  f.blink = blink_;
-  f.mono = mono_;
-  Present(f);
+  Present(pc::Frame{.cells = cells,
+                    .rows = rows_,
+                    .cols = cols_,
+                    .cursor_row = cursor_row_,
+                    .cursor_col = cursor_col_,
+                    .blink = blink_,
+                    .mono = mono_});
 }
 
 // The cursor goes where it must by the shortest way the terminal offers:

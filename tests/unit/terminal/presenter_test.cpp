@@ -30,15 +30,13 @@ struct Screen {
       : rows(r), cols(c), cells(static_cast<size_t>(r) * c, pc::Cell{0x20, 0x07}) {}
   pc::Cell& at(int r, int c) { return cells[static_cast<size_t>(r) * cols + c]; }
   pc::Frame frame() const {
-    pc::Frame f;
-    f.cells = cells;
-    f.rows = rows;
-    f.cols = cols;
-    f.cursor_row = cursor_row;
-    f.cursor_col = cursor_col;
-    f.blink = blink;
-    f.mono = mono;
-    return f;
+    return pc::Frame{.cells = cells,
+                     .rows = rows,
+                     .cols = cols,
+                     .cursor_row = cursor_row,
+                     .cursor_col = cursor_col,
+                     .blink = blink,
+                     .mono = mono};
   }
 };
 
