@@ -89,7 +89,6 @@ class Viewer : private ScreenControl {
   bool ContentsMode() const { return render_.contents_mode; }
   const LineStore& Store() const { return store_; }
   std::span<const uint8_t> SearchString() const;
-  const std::array<uint8_t, kStatusLength>& StatusTemplate() const { return status_; }
   void SetTopLine(uint16_t t) { top_ = t; }
   void SetOffset(uint16_t h) { offset_ = h; }
 

@@ -159,7 +159,6 @@ class Machine final : public Platform {
   bool geometry_changed_ = false;
   bool in_dos_ = false;
   CriticalVector vector_;
-  std::vector<uint8_t> input_template_;  // the last line typed at 21h/0Ah
 };
 
 }  // namespace pc

@@ -51,8 +51,6 @@ class OutputFile {
 
   // True when the target is a terminal (written in place).
   bool IsTerminal() const;
-  // True when the target is written in place rather than replaced.
-  bool InPlace() const { return fd_ >= 0; }
 
   // Writes all the bytes: in place, or through the temporary file and the
   // rename. Call once. Throws Error naming the path given.
