@@ -25,8 +25,8 @@
 #include <vector>
 
 #include "dbase/dbase.h"
-#include "platform/host/dos_names.h"
 #include "platform/host/runtime.h"
+#include "platform/pc/dos_names.h"
 
 namespace {
 
@@ -89,7 +89,7 @@ std::string Name(const uint8_t* p, size_t n) {
 bool HasWildcard(const std::string& s) { return s.find_first_of("*?") != std::string::npos; }
 
 bool IsDevice(const std::string& s) {
-  return host::IsDosDeviceName(s.substr(s.find_last_of("\\/:") + 1));
+  return pc::IsDosDeviceName(s.substr(s.find_last_of("\\/:") + 1));
 }
 
 // The one file in the scratch folder or in SUB, or "".
