@@ -3,10 +3,12 @@
 # are relative to this folder.
 
 # The PC as the programs see it on a modelled machine: code page 437, the
-# machine behind pc::Platform, UTF-8.
+# machine behind pc::Platform, UTF-8, the stand-ins of characters code
+# page 437 lacks.
 set(pc_sources
   cp437.cpp
   machine.cpp
+  transliteration.cpp
   utf8.cpp
 )
 
