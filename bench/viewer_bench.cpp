@@ -4,6 +4,7 @@
 #include "bench/bench_document.h"
 #include "platform/pc/byte_source.h"
 #include "platform/sim/sim_pc.h"
+#include "tests/support/windowed_bytes.h"
 #include "viewer/line_store.h"
 #include "viewer/plain_text.h"
 #include "viewer/render.h"
@@ -230,7 +231,7 @@ BENCHMARK(BM_WriteOutLargest)->Unit(benchmark::kMillisecond);
 // of 64 KB (a copy of each stretch, as pread makes one).
 void BM_IndexPassThroughAWindow(benchmark::State& state) {
   for (auto _ : state) {
-    pc::WindowedBytes source(LargestDocument(), 64 * 1024, 256);
+    test::WindowedBytes source(LargestDocument(), 64 * 1024, 256);
     Document doc(source);
     viewer::LineStore store(doc);
     store.BuildIndexes();

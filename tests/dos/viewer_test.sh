@@ -100,7 +100,8 @@ first_difference() {  # DOS REFERENCE ROWS
   size=$((8 + $3 * 80 * 2))
   local record=$((at / size)) in=$((at % size))
   if ((in < 8)); then
-    echo "record $record, header byte $in"
+    local fields=("kind" "rows" "columns" "cursor row" "cursor column" "exit code" "blinking" "border colour")
+    echo "record $record, header byte $in (${fields[in]})"
   else
     in=$((in - 8))
     echo "record $record, row $((in / 160)), column $((in % 160 / 2)) ($( ((in % 2)) && echo attribute || echo character))"

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/pc/byte_source.h"
+#include "tests/support/windowed_bytes.h"
 #include "viewer/line_store.h"
 #include "viewer/plain_text.h"
 #include "viewer/render.h"
@@ -44,8 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (store.ContentsCount() > viewer::LineStore::kContentsEntries) abort();
   // The same document read through a small window, its size taken from
   // the input: every reader must find there what it finds in memory.
-  pc::WindowedBytes source(bytes, 1 + (size > 0 ? data[size - 1] % 97 : 0),
-                           size > 1 ? data[size - 2] % 9 : 0);
+  test::WindowedBytes source(bytes, 1 + (size > 0 ? data[size - 1] % 97 : 0),
+                             size > 1 ? data[size - 2] % 9 : 0);
   viewer::Document windowed(source);
   viewer::LineStore windowed_store(windowed);
   windowed_store.BuildIndexes();
@@ -72,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         memcmp(&rendered, &g.line, sizeof rendered) != 0 || windowed_st.attr != st.attr) {
       abort();
     }
-    for (uint8_t mode : {0x00, 0x54, 0xFF}) {
+    for (uint8_t mode : {viewer::kModeRaw, viewer::kModeWriteOut, viewer::kModeSearch}) {
       viewer::PlainLine pl = viewer::DecodePlainLine(doc, p, mode, g.line);
       if (pl.stored > viewer::LineBuffer::kBytes || pl.next > doc.TextSize()) abort();
       const viewer::LineBuffer decoded = g.line;
@@ -88,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (n > 0) {
     viewer::Pos last = store.SeekLine(static_cast<uint16_t>(n - 1));
     viewer::RenderLine(doc, last, static_cast<uint16_t>(n - 1), st, screen, g.line);
-    viewer::DecodePlainLine(doc, last, 0xFF, g.line);
+    viewer::DecodePlainLine(doc, last, viewer::kModeSearch, g.line);
     CheckCanaries(g);
   }
   return 0;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "tests/support/windowed_bytes.h"
 #include "viewer/attachment.h"
 #include "viewer/document.h"
 #include "viewer/line_store.h"
@@ -36,8 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const std::optional<uint32_t> value :
        {std::optional<uint32_t>(crc), std::optional<uint32_t>(crc ^ 1u),
         std::optional<uint32_t>()}) {
-    pc::WindowedBytes reads(image, window, window / 3);
-    pc::WindowedBytes rest(image, window + 3, 0);
+    test::WindowedBytes reads(image, window, window / 3);
+    test::WindowedBytes rest(image, window + 3, 0);
     viewer::CheckedDocument checked(reads, rest, value);
     const viewer::Document doc(checked);
     viewer::LineStore store(doc);

@@ -8,6 +8,7 @@
 
 #include "platform/pc/byte_source.h"
 #include "platform/sim/sim_pc.h"
+#include "tests/support/windowed_bytes.h"
 #include "viewer/viewer.h"
 
 namespace {
@@ -40,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bytes[viewer::kOffLineCount + 1] &= 0x07;
   // The document is read through a small window, as the programs read
   // theirs, its size taken from the input's last byte.
-  pc::WindowedBytes source(bytes, 8 + data[size - 1], 16);
+  test::WindowedBytes source(bytes, 8 + data[size - 1], 16);
   viewer::Document doc(source);
 
   sim::SimPc sim({rows, 80, mono});

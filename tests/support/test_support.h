@@ -13,11 +13,10 @@
 
 #include "platform/host/faults.h"
 #include "platform/host/runtime_hooks.h"
+#include "tests/support/bytes.h"
 #include "tests/support/temp_dir.h"
 
 namespace test {
-
-using Bytes = std::vector<uint8_t>;
 
 // The date every in-process test runs on unless it sets another.
 inline constexpr host::rt::Date kTestDate{2024, 3, 15};

@@ -49,11 +49,7 @@ Bytes Feld(const std::string& name, char typ, uint8_t size, uint8_t nk_byte) {
   return b;
 }
 
-Bytes Cat(std::initializer_list<Bytes> parts) {
-  Bytes all;
-  for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
-  return all;
-}
+using test::Cat;
 
 const Bytes kEnde = {0x0D, 0x1A};
 

@@ -8,22 +8,15 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/bytes.h"
 #include "tests/support/doc_builder.h"
 #include "tests/support/escaped.h"
 
 namespace mkdoc_test {
 
-using Bytes = std::vector<uint8_t>;
-
-// The bytes of a string, as they stand (code page 437 where a test writes
-// escapes such as "\x81", UTF-8 where it writes a source).
-inline Bytes B(std::string_view s) { return Bytes(s.begin(), s.end()); }
-
-inline Bytes Cat(std::initializer_list<Bytes> parts) {
-  Bytes out;
-  for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
-  return out;
-}
+using test::B;
+using test::Bytes;
+using test::Cat;
 
 inline Bytes operator+(Bytes a, const Bytes& b) {
   a.insert(a.end(), b.begin(), b.end());

@@ -225,12 +225,6 @@ TEST(SourceTest, AtMost65535Lines) {
   EXPECT_NE(e->reason().find("more than 65535 lines"), std::string::npos);
 }
 
-}  // namespace
-}  // namespace mkdoc
-
-namespace mkdoc {
-namespace {
-
 // A text to be shown: nothing is refused; what a source may not hold
 // becomes the stand-in and is counted.
 TEST(ShownText, EveryFaultOfASourceBecomesAStandIn) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/support/doc_builder.h"
+#include "tests/support/windowed_bytes.h"
 #include "viewer/document.h"
 #include "viewer/line_store.h"
 
@@ -89,7 +90,7 @@ TEST(Attachment, DamagedTrailersAreToldFromDocuments) {
     Attachment::Kind streamed = Attachment::Kind::kNone;
     if (t.kind == Trailer::Kind::kDamaged) streamed = Attachment::Kind::kDamaged;
     if (t.kind == Trailer::Kind::kPlaced) {
-      pc::WindowedBytes source(image.subspan(t.offset, t.length), 97, 5);
+      test::WindowedBytes source(image.subspan(t.offset, t.length), 97, 5);
       streamed = !t.crc || DocumentCrc(source) == *t.crc ? Attachment::Kind::kWhole
                                                          : Attachment::Kind::kDamaged;
     }
@@ -139,7 +140,7 @@ TEST(Attachment, ADocumentHoldsItsLinesOrIsCutShort) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(HoldsItsLines(c.doc), c.holds) << c.what;
-    pc::WindowedBytes source(c.doc, 5, 2);
+    test::WindowedBytes source(c.doc, 5, 2);
     const Document windowed(source);
     EXPECT_EQ(HoldsItsLines(windowed), c.holds) << c.what << ", through a window";
     // The index pass finds the same.
@@ -174,8 +175,8 @@ TEST(CheckedDocument, TheIndexPassFoldsEveryByteIntoTheCheckValue) {
   };
   for (const Case& c : cases) {
     for (const uint32_t window : {7u, 97u, 4096u, 1u << 20}) {
-      pc::WindowedBytes reads(c.bytes, window, std::min(window - 1, 5u));
-      pc::WindowedBytes rest(c.bytes, window, 0);
+      test::WindowedBytes reads(c.bytes, window, std::min(window - 1, 5u));
+      test::WindowedBytes rest(c.bytes, window, 0);
       CheckedDocument checked(reads, rest, c.crc);
       const Document d(checked);
       LineStore store(d);

@@ -4,6 +4,7 @@
 
 #include <random>
 
+#include "tests/support/bytes.h"
 #include "tests/support/doc_builder.h"
 #include "viewer/line_store.h"
 #include "viewer/plain_text.h"
@@ -12,9 +13,8 @@
 namespace viewer {
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-Bytes B(std::string_view s) { return Bytes(s.begin(), s.end()); }
+using test::B;
+using test::Bytes;
 
 // A code as the tables below write it: kind, value, first byte.
 struct Want {

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
-
 #include "platform/pc/byte_source.h"
 #include "tests/support/doc_builder.h"
+#include "tests/support/random_text.h"
+#include "tests/support/windowed_bytes.h"
 
 namespace viewer {
 namespace {
@@ -129,19 +129,13 @@ TEST(BuildIndexes, EmptyAndBrokenDocuments) {
   EXPECT_EQ(s2.SeekLine(999), bad.TextSize());
 }
 
-}  // namespace
-}  // namespace viewer
-
-namespace viewer {
-namespace {
-
 // A document read through a small window of its source reads each stretch
 // of a walk once, and the first lines need no read beyond the first.
 TEST(DocumentWindow, TheFirstLinesNeedOneReadAndTheIndexPassEachStretchOnce) {
   auto bytes = Make(testdoc::Numbered(20000, 60));  // 1.2 MB of text
   constexpr uint32_t kWindow = 64 * 1024;
   constexpr uint32_t kBehind = 256;
-  pc::WindowedBytes source(bytes, kWindow, kBehind);
+  test::WindowedBytes source(bytes, kWindow, kBehind);
   Document doc(source);
   EXPECT_EQ(doc.LineCount(), 20000);
   Pos p = 0;
@@ -155,29 +149,18 @@ TEST(DocumentWindow, TheFirstLinesNeedOneReadAndTheIndexPassEachStretchOnce) {
   EXPECT_EQ(store.SeekLine(19999), 19999u * 61);
 }
 
-}  // namespace
-}  // namespace viewer
-
-namespace viewer {
-namespace {
-
 // Every reader finds through a window of any size what it finds in memory:
 // line starts, the index pass, and each byte, on lines that break the
 // format's rules too.
 TEST(DocumentWindow, ReadersFindWhatTheyFindInMemory) {
-  std::mt19937 rng(7);
-  const std::string alphabet = "ab ~#I0\t\xFF\x0D";
+  test::RandomText random(7);
   for (int round = 0; round < 300; ++round) {
-    std::vector<std::string> lines;
-    for (int l = 0, n = 1 + static_cast<int>(rng() % 40); l < n; ++l) {
-      std::string line;
-      for (int i = static_cast<int>(rng() % 20); i > 0; --i)
-        line += alphabet[rng() % alphabet.size()];
-      lines.push_back(line);
-    }
-    const auto bytes = Make(lines, {.line_count = static_cast<int>(lines.size() + rng() % 3)});
-    const uint32_t window = 1 + rng() % 64;
-    pc::WindowedBytes source(bytes, window, static_cast<uint32_t>(rng() % 8));
+    const std::vector<std::string> lines =
+        random.Lines(1 + random.Below(40), "ab ~#I0\t\xFF\x0D", 20);
+    const auto bytes =
+        Make(lines, {.line_count = static_cast<int>(lines.size() + random.Below(3))});
+    const uint32_t window = 1 + random.Below(64);
+    test::WindowedBytes source(bytes, window, random.Below(8));
     Document memory(bytes);
     Document windowed(source);
     SCOPED_TRACE("round " + std::to_string(round) + " window " + std::to_string(window));
@@ -198,34 +181,22 @@ TEST(DocumentWindow, ReadersFindWhatTheyFindInMemory) {
     }
   }
 }
-}  // namespace
-}  // namespace viewer
-
-namespace viewer {
-namespace {
 
 // Walking over lines in one go ends where SkipLine, line by line, ends:
 // before the first line whose end is at or past the limit, after at most
 // the lines asked for, and before a line whose line end the decoder reads
 // as a run's repeated byte.
 TEST(SkipLinesBefore, EndsWhereTheLineByLineWalkEnds) {
-  std::mt19937 rng(3);
-  const std::string alphabet = "ab\xFF\x0D\x0D~";
+  test::RandomText random(3);
   for (int round = 0; round < 2000; ++round) {
-    std::vector<std::string> lines;
-    for (int l = 0, n = 1 + static_cast<int>(rng() % 12); l < n; ++l) {
-      std::string line;
-      for (int i = static_cast<int>(rng() % 6); i > 0; --i)
-        line += alphabet[rng() % alphabet.size()];
-      lines.push_back(line);
-    }
-    const auto bytes = Make(lines, {.padding = static_cast<int>(rng() % 3)});
-    pc::WindowedBytes source(bytes, 1 + rng() % 9, static_cast<uint32_t>(rng() % 3));
+    const std::vector<std::string> lines = random.Lines(1 + random.Below(12), "ab\xFF\x0D\x0D~", 6);
+    const auto bytes = Make(lines, {.padding = static_cast<int>(random.Below(3))});
+    test::WindowedBytes source(bytes, 1 + random.Below(9), random.Below(3));
     Document doc(source);
     Pos p = 0;
-    for (int k = static_cast<int>(rng() % 3); k > 0; --k) p = SkipLine(doc, p);
-    const Pos before = static_cast<Pos>(rng() % (doc.TextSize() + 2));
-    const uint32_t most = rng() % 8;
+    for (int k = static_cast<int>(random.Below(3)); k > 0; --k) p = SkipLine(doc, p);
+    const Pos before = static_cast<Pos>(random.Below(doc.TextSize() + 2));
+    const uint32_t most = random.Below(8);
     // The line-by-line walk.
     Pos q = p;
     uint32_t lines_walked = 0;

@@ -48,7 +48,7 @@ TEST(WriteOut, BytesByKey) {
     EXPECT_EQ(rig.sim.writes, 6);  // one write per line
     EXPECT_EQ(rig.sim.OpenHandles(), 0);
     EXPECT_EQ(rig.Bells(), 0);
-    EXPECT_EQ(rig.v.OutputMode(), 0xFF);
+    EXPECT_EQ(rig.v.OutputMode(), kModeSearch);
   }
 }
 
@@ -58,7 +58,7 @@ TEST(Print, RawLinesThenAFormFeed) {
   const std::string raw = "~#IInhalt\r\nEin ~70Wort~07 in Farbe\r\n" + std::string(60, ' ') +
                           "Wort\r\n\r\na\tb\r\n~#3Kapitel\r\n\f";
   EXPECT_EQ(Bytes(rig.sim.printed), raw);
-  EXPECT_EQ(rig.v.OutputMode(), 0xFF);
+  EXPECT_EQ(rig.v.OutputMode(), kModeSearch);
   // Shift-D prints as well.
   ViewerRig shifted(kSample);
   shifted.Press(Char('D'));
@@ -135,7 +135,7 @@ TEST(WriteOut, FailuresRingAndEndTheSameWay) {
     EXPECT_EQ(rig.sim.OpenHandles(), 0);
     EXPECT_EQ(FileText(rig), "alt");
     EXPECT_EQ(test::ListDir(rig.sim.Directory()), std::vector<std::string>{"HANDBUCH.TXT"});
-    EXPECT_EQ(rig.v.OutputMode(), 0xFF);
+    EXPECT_EQ(rig.v.OutputMode(), kModeSearch);
     EXPECT_EQ(rig.Row(24).substr(1, 8), "Esc=Ende");
   }
 }
@@ -146,7 +146,7 @@ TEST(Print, AnOfflinePrinterRingsOnceWithoutFormFeed) {
   EXPECT_EQ(rig.Press(Char('d')), LoopEntry::FullRedraw);
   EXPECT_EQ(rig.Bells(), 1);
   EXPECT_TRUE(rig.sim.printed.empty());
-  EXPECT_EQ(rig.v.OutputMode(), 0xFF);
+  EXPECT_EQ(rig.v.OutputMode(), kModeSearch);
 }
 
 TEST(Print, AJobRefusedAtItsEndRingsOnce) {
@@ -157,7 +157,7 @@ TEST(Print, AJobRefusedAtItsEndRingsOnce) {
   const std::string lines = "~#IInhalt\r\nEin ~70Wort~07 in Farbe\r\n" + std::string(60, ' ') +
                             "Wort\r\n\r\na\tb\r\n~#3Kapitel\r\n";
   EXPECT_EQ(Bytes(rig.sim.printed), lines);  // every line went out, the form feed was refused
-  EXPECT_EQ(rig.v.OutputMode(), 0xFF);
+  EXPECT_EQ(rig.v.OutputMode(), kModeSearch);
 }
 
 TEST(WriteOut, StatusRowWhileWriting) {
@@ -216,12 +216,6 @@ TEST(Menu, StartsTheShellWithTheMenuAndRedrawsEverything) {
   EXPECT_EQ(rig.sim.execs.size(), 2u);
   EXPECT_EQ(rig.Bells(), 0);
 }
-
-}  // namespace
-}  // namespace viewer
-
-namespace viewer {
-namespace {
 
 // The file name comes from the document: it may name a plain file of the
 // DOS 8.3 form in the current directory and nothing else.

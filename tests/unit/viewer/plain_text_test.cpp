@@ -14,42 +14,41 @@ std::string Decode(const std::string& line, uint8_t mode, uint32_t* count = null
   LineBuffer buf;
   PlainLine pl = DecodePlainLine(doc, 0, mode, buf);
   if (count) *count = pl.count;
-  EXPECT_EQ(pl.next, doc.At(pl.next) == 'n' ? pl.next : pl.next + 1000) << "next line start";
+  EXPECT_EQ(doc.At(pl.next), 'n') << "next line start " << pl.next;
   return std::string(reinterpret_cast<const char*>(buf.bytes()), pl.stored);
 }
 
 TEST(DecodePlainLine, WorkedExamples) {
-  constexpr uint8_t kStrip = 0x54, kRaw = 0x00, kSearch = 0xFF;
   struct Case {
     std::string line;
     uint8_t mode;
     std::string out;
   };
   const Case cases[] = {
-      {"~41Hello", kStrip, "Hello\r"},
-      {"~41Hello", kRaw, "~41Hello\r"},
-      {"~#Iabc", kStrip, "abc\r"},
-      {"ab~#7cd", kSearch, "abcd\r"},
-      {"~#X", kStrip, "~#X\r"},
-      {"~4G", kStrip, "~G\r"},
-      {"~ab", kStrip, "\r"},
-      {"~Fe", kStrip, "\r"},
-      {"~00~11~22", kStrip, "\r"},
-      {"~", kStrip, "~\r"},
-      {"~~41", kStrip, "~~41\r"},
-      {"ab\tc", kSearch, "ab      c\r"},
-      {"\tc", kSearch, "        c\r"},
-      {"ab\tc", kStrip, "ab\tc\r"},
-      {"ab\tc", kRaw, "ab\tc\r"},
-      {std::string("\xFF\x05x", 3), kStrip, "xxxxx\r"},
-      {std::string("\xFF\x05x", 3), kRaw, "xxxxx\r"},
-      {std::string("\xFF\x03\t", 3), kSearch, "\t\t\t\r"},
-      {std::string("\xFF\x03~41", 5), kSearch, "~~~41\r"},
-      {std::string("\xFF\x03~41", 5), kRaw, "~~~41\r"},
-      {std::string("\xFF\x00-", 3), kStrip, std::string(256, '-') + "\r"},
-      {std::string("\xFF\x0D=", 3), kStrip, std::string(13, '=') + "\r"},
-      {"", kStrip, "\r"},
-      {"~4\xFF", kStrip, "~\xFF\r"},  // a failing byte never starts a run
+      {"~41Hello", kModeWriteOut, "Hello\r"},
+      {"~41Hello", kModeRaw, "~41Hello\r"},
+      {"~#Iabc", kModeWriteOut, "abc\r"},
+      {"ab~#7cd", kModeSearch, "abcd\r"},
+      {"~#X", kModeWriteOut, "~#X\r"},
+      {"~4G", kModeWriteOut, "~G\r"},
+      {"~ab", kModeWriteOut, "\r"},
+      {"~Fe", kModeWriteOut, "\r"},
+      {"~00~11~22", kModeWriteOut, "\r"},
+      {"~", kModeWriteOut, "~\r"},
+      {"~~41", kModeWriteOut, "~~41\r"},
+      {"ab\tc", kModeSearch, "ab      c\r"},
+      {"\tc", kModeSearch, "        c\r"},
+      {"ab\tc", kModeWriteOut, "ab\tc\r"},
+      {"ab\tc", kModeRaw, "ab\tc\r"},
+      {std::string("\xFF\x05x", 3), kModeWriteOut, "xxxxx\r"},
+      {std::string("\xFF\x05x", 3), kModeRaw, "xxxxx\r"},
+      {std::string("\xFF\x03\t", 3), kModeSearch, "\t\t\t\r"},
+      {std::string("\xFF\x03~41", 5), kModeSearch, "~~~41\r"},
+      {std::string("\xFF\x03~41", 5), kModeRaw, "~~~41\r"},
+      {std::string("\xFF\x00-", 3), kModeWriteOut, std::string(256, '-') + "\r"},
+      {std::string("\xFF\x0D=", 3), kModeWriteOut, std::string(13, '=') + "\r"},
+      {"", kModeWriteOut, "\r"},
+      {"~4\xFF", kModeWriteOut, "~\xFF\r"},  // a failing byte never starts a run
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.line) + " mode " + std::to_string(c.mode));

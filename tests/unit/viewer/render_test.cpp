@@ -2,9 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
-
 #include "tests/support/doc_builder.h"
+#include "tests/support/random_text.h"
 #include "viewer/plain_text.h"
 
 namespace viewer {
@@ -154,24 +153,14 @@ TEST(RenderLine, RowsPastTheEndAreBlankAndReadNothing) {
 // Every cell RenderLine stores before the line end is one byte of the
 // stripped, tab-expanding plain text, for lines without a run of tabs.
 TEST(RenderLine, AgreesWithThePlainTextDecoder) {
-  std::mt19937 rng(1234);
-  const std::string alphabet = "~#I0i9aF4G \t\x0D\xFF\x01x";
+  // No CR outside a run, and none repeated by one; a run's count is any
+  // byte, a CR (the count that looks like a line end) more often.
+  std::string counts(256 + 44, '\x0D');
+  for (int b = 0; b < 256; ++b) counts[b] = static_cast<char>(b);
+  test::RandomText random(1234);
+  const test::RunTail runs{.counts = counts, .bytes = "ab~c"};
   for (int round = 0; round < 3000; ++round) {
-    std::string line;
-    int len = rng() % 40;
-    for (int i = 0; i < len; ++i) {
-      char c = alphabet[rng() % alphabet.size()];
-      if (c == '\xFF') {
-        char rep = "ab~\x0D"[rng() % 4];
-        if (rep == '\x0D') rep = 'c';
-        line += '\xFF';
-        line += static_cast<char>(rng() % 300 < 256 ? rng() % 256 : 13);
-        line += rep;
-        continue;
-      }
-      if (c == '\x0D') c = 'y';
-      line += c;
-    }
+    const std::string line = random.Line("~#I0i9aF4G \tyx\xFF\x01", random.Below(40), &runs);
     auto bytes = testdoc::Make({line});
     Document doc(bytes);
     RenderState st{0x07, false};

@@ -131,12 +131,6 @@ TEST(Scrolling, LargeDocumentsScrollWithoutWrapping) {
   EXPECT_EQ(rig.v.TopLine(), 65535 - 23);
 }
 
-}  // namespace
-}  // namespace viewer
-
-namespace viewer {
-namespace {
-
 // Keys typed ahead: the screen is presented only once no key waits, and
 // the final screen and the bells are those of the keys taken one by one.
 TEST(KeyBurst, OneFrameForKeysTypedAheadWithTheSameScreenAndBells) {

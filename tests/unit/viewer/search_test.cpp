@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <random>
+#include <string_view>
 
+#include "tests/support/random_text.h"
+#include "tests/support/windowed_bytes.h"
 #include "viewer_fixture.h"
 
 namespace viewer {
@@ -244,20 +246,15 @@ TEST(Search, CtrlCAtThePromptEndsTheProgram) {
   EXPECT_EQ(sim.KeysLeft(), 1u);
 }
 
-TEST(Search, FindsNothingQuicklyOnTheLargestDocument) {
-  // 65,535 lines: the search walks once, without a seek for every line.
+TEST(Search, MissesAndFindsTheLastLineOnTheLargestDocument) {
+  // 65,535 lines: a miss rings once and stays; a match on the last line
+  // shows it four rows below the top. (bench/ measures how long it takes.)
   ViewerRig rig(testdoc::Numbered(65535, 20));
   rig.Search("nirgends");
   EXPECT_EQ(rig.Bells(), 1);
   rig.Search("zeile 65534");
   EXPECT_EQ(rig.v.TopLine(), 65530);
 }
-
-}  // namespace
-}  // namespace viewer
-
-namespace viewer {
-namespace {
 
 // After a search from top line `from`: the viewer stands where the
 // step-by-step walk puts it (SeekLine and SearchLine line by line from ten
@@ -275,28 +272,19 @@ void ExpectTheStepByStepResult(ViewerRig& rig, uint16_t from) {
   EXPECT_EQ(rig.v.TopLine(), expected < 0 ? from : expected);
 }
 
+// Lines of the random searches: markup, TABs, CRs and runs whose count
+// or repeated byte is a CR, a TAB or 0xFF.
+constexpr std::string_view kMixedAlphabet = "abAB ~#I04\t\xFF\x0Dxy";
+const test::RunTail kSearchRuns{.counts = "\x01\x04\x0D\xFF", .bytes = "a\x0D\tB"};
+
 // The search skips lines that cannot match; whatever it skips, it must find
 // the line the step-by-step walk finds: SeekLine and SearchLine line by line.
 TEST(Search, FindsWhatTheStepByStepWalkFinds) {
-  std::mt19937 rng(99);
-  const std::string alphabet = "abAB ~#I04\t\xFF\x0Dxy";
+  test::RandomText random(99);
   for (int round = 0; round < 1000; ++round) {
-    std::vector<std::string> lines;
-    for (int l = 0; l < 60; ++l) {
-      std::string line;
-      for (int i = rng() % 12; i > 0; --i) {
-        char c = alphabet[rng() % alphabet.size()];
-        line += c;
-        if (c == '\xFF') {
-          line += "\x01\x04\x0D\xFF"[rng() % 4];
-          line += "a\x0D\tB"[rng() % 4];
-        }
-      }
-      lines.push_back(line);
-    }
-    std::string needle;
-    for (int k = 1 + rng() % 3; k > 0; --k) needle += "aBb ~xA"[rng() % 7];
-    const uint16_t from = static_cast<uint16_t>(rng() % 20);
+    const std::vector<std::string> lines = random.Lines(60, kMixedAlphabet, 12, &kSearchRuns);
+    const std::string needle = random.Line("aBb ~xA", 1 + random.Below(3));
+    const uint16_t from = static_cast<uint16_t>(random.Below(20));
     ViewerRig rig(lines);
     rig.v.SetTopLine(from);
     rig.Search(needle);
@@ -309,20 +297,16 @@ TEST(Search, FindsWhatTheStepByStepWalkFinds) {
 // than the 255 bytes a match must end within, where the search walks over
 // whole stretches of them at a time.
 TEST(Search, OverPlainLinesFindsWhatTheStepByStepWalkFinds) {
-  std::mt19937 rng(7);
+  test::RandomText random(7);
   for (int round = 0; round < 400; ++round) {
     std::vector<std::string> lines;
-    const std::string alphabet = round % 4 == 0 ? "abAB x~\t" : "abAB x";
+    const std::string_view alphabet = round % 4 == 0 ? "abAB x~\t" : "abAB x";
     for (int l = 0; l < 70; ++l) {
-      std::string line;
-      const int length =
-          rng() % 8 == 0 ? 240 + static_cast<int>(rng() % 40) : static_cast<int>(rng() % 20);
-      for (int i = 0; i < length; ++i) line += alphabet[rng() % alphabet.size()];
-      lines.push_back(line);
+      const uint32_t length = random.Below(8) == 0 ? 240 + random.Below(40) : random.Below(20);
+      lines.push_back(random.Line(alphabet, length));
     }
-    std::string needle;
-    for (int k = 1 + static_cast<int>(rng() % 4); k > 0; --k) needle += "aBb xA"[rng() % 6];
-    const uint16_t from = static_cast<uint16_t>(rng() % 20);
+    const std::string needle = random.Line("aBb xA", 1 + random.Below(4));
+    const uint16_t from = static_cast<uint16_t>(random.Below(20));
     ViewerRig rig(lines);
     rig.v.SetTopLine(from);
     rig.Search(needle);
@@ -331,12 +315,6 @@ TEST(Search, OverPlainLinesFindsWhatTheStepByStepWalkFinds) {
   }
 }
 
-}  // namespace
-}  // namespace viewer
-
-namespace viewer {
-namespace {
-
 // The search string's automaton finds the first match the comparison at
 // every position finds, on strings whose bytes repeat (where a matcher
 // that forgets what it has seen goes wrong) and with every fold.
@@ -344,14 +322,10 @@ TEST(FoldedMatcher, FindsTheFirstMatchOfTheStepByStepComparison) {
   auto fold = [](uint8_t b) {
     return (b >= 'a' && b <= 'z') ? static_cast<uint8_t>(b & ~0x20) : b;
   };
-  std::mt19937 rng(5);
-  const std::string alphabet = "aAbB\xE1\x81";
+  test::RandomText random(5);
   for (int round = 0; round < 20000; ++round) {
-    std::string needle;
-    for (int k = 1 + static_cast<int>(rng() % 8); k > 0; --k) needle += "AB\xE1\x81"[rng() % 4];
-    std::string text;
-    for (int k = static_cast<int>(rng() % 40); k > 0; --k)
-      text += alphabet[rng() % alphabet.size()];
+    const std::string needle = random.Line("AB\xE1\x81", 1 + random.Below(8));
+    const std::string text = random.Line("aAbB\xE1\x81", random.Below(40));
     const std::span<const uint8_t> n(reinterpret_cast<const uint8_t*>(needle.data()),
                                      needle.size());
     const std::span<const uint8_t> t(reinterpret_cast<const uint8_t*>(text.data()), text.size());
@@ -377,26 +351,13 @@ TEST(FoldedMatcher, FindsTheFirstMatchOfTheStepByStepComparison) {
 // The viewer on a document read through a small window shows, finds and
 // rings exactly as on the document in memory.
 TEST(Search, ThroughAWindowAsInMemory) {
-  std::mt19937 rng(11);
-  const std::string alphabet = "abAB ~#I07\t\xFF\x0Dxy";
+  test::RandomText random(11);
   for (int round = 0; round < 60; ++round) {
-    std::vector<std::string> lines;
-    for (int l = 0; l < 80; ++l) {
-      std::string line;
-      for (int i = static_cast<int>(rng() % 30); i > 0; --i) {
-        char c = alphabet[rng() % alphabet.size()];
-        line += c;
-        if (c == '\xFF') {
-          line += "\x01\x04\x0D\xFF"[rng() % 4];
-          line += "a\x0D\tB"[rng() % 4];
-        }
-      }
-      lines.push_back(line);
-    }
+    const std::vector<std::string> lines =
+        random.Lines(80, "abAB ~#I07\t\xFF\x0Dxy", 30, &kSearchRuns);
     const auto bytes = testdoc::Make(lines);
-    std::string needle;
-    for (int k = 1 + static_cast<int>(rng() % 3); k > 0; --k) needle += "aBb ~xA"[rng() % 7];
-    const uint32_t window = 1 + rng() % 64;
+    const std::string needle = random.Line("aBb ~xA", 1 + random.Below(3));
+    const uint32_t window = 1 + random.Below(64);
     SCOPED_TRACE("round " + std::to_string(round) + " window " + std::to_string(window) +
                  " needle '" + needle + "'");
     struct Seen {
@@ -426,7 +387,7 @@ TEST(Search, ThroughAWindowAsInMemory) {
       return seen;
     };
     Document memory(bytes);
-    pc::WindowedBytes source(bytes, window, static_cast<uint32_t>(rng() % 8));
+    test::WindowedBytes source(bytes, window, random.Below(8));
     Document windowed(source);
     const Seen a = run(memory);
     const Seen b = run(windowed);
