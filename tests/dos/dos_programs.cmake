@@ -1,0 +1,18 @@
+# The DOS tests' programs, built by the DOS project (platform/dos) with its
+# dos_program(NAME SOURCE...) into build-dos/: NAME.EXE beside the programs
+# they test.
+set(dos_tests ${TOOLBOX_ROOT}/tests/dos)
+
+# MEMHOLD runs a program with little memory; DOSDATE reads and sets DOS's
+# date; RTPROBE is rt_probe, the run time's calls, one source for both
+# builds.
+dos_program(MEMHOLD ${dos_tests}/memhold.cpp)
+dos_program(DOSDATE ${dos_tests}/dosdate.cpp)
+dos_program(RTPROBE ${dos_tests}/rt_probe.cpp)
+# KEYDRIVE, the key driver and screen recorder; ZIRKOMAT, the menu program
+# the viewer starts; MCBLIST, the memory report; LINES50, the 50-row
+# screen.
+dos_program(KEYDRIVE ${dos_tests}/keydrive.cpp ${dos_tests}/keydrive_hooks.S)
+dos_program(ZIRKOMAT ${dos_tests}/zirkomat.cpp)
+dos_program(MCBLIST ${dos_tests}/mcblist.cpp)
+dos_program(LINES50 ${dos_tests}/lines50.cpp)
