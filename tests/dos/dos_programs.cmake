@@ -16,3 +16,5 @@ dos_program(KEYDRIVE ${dos_tests}/keydrive.cpp ${dos_tests}/keydrive_hooks.S)
 dos_program(ZIRKOMAT ${dos_tests}/zirkomat.cpp)
 dos_program(MCBLIST ${dos_tests}/mcblist.cpp)
 dos_program(LINES50 ${dos_tests}/lines50.cpp)
+# DEVTRAP, the printer and the device errors of a program it runs.
+dos_program(DEVTRAP ${dos_tests}/devtrap.cpp ${dos_tests}/devtrap_hooks.S)

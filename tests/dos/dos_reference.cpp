@@ -1,11 +1,20 @@
-// dos_reference DOCUMENT SCRIPT KEYS SCREENS FILES [ROWS]: the reference for
-// a run of a DOS viewer in dosbox. Runs the viewer with DOCUMENT (document
-// bytes) on the simulated PC (ROWS x 80, colour; 25 rows unless given)
-// with the keys of SCRIPT, writes
-// the keys as KEYDRIVE reads them to KEYS, the screens the simulated PC
-// shows at each key wait outside line input and at the end to SCREENS
-// (screen_record.h), and copies the files the viewer wrote into the
-// folder FILES. The menu program the viewer starts does nothing.
+// dos_reference [OPTION...] DOCUMENT SCRIPT KEYS SCREENS FILES [ROWS]: the
+// reference for a run of a DOS viewer in dosbox. Runs the viewer with
+// DOCUMENT (document bytes) on the simulated PC (ROWS x 80, colour; 25 rows
+// unless given) with the keys of SCRIPT, writes the keys as KEYDRIVE reads
+// them to KEYS, the screens the simulated PC shows at each key wait outside
+// line input and at the end to SCREENS (screen_record.h), and copies the
+// files the viewer wrote into the folder FILES. The menu program the
+// viewer starts does nothing.
+//
+// Options, for the printer and the device errors DEVTRAP makes in dosbox:
+//   --printed FILE        the bytes the printer got
+//   --bells FILE          the number of bells rung, as a decimal line
+//   --printer-offline     every write to the printer is a device error
+//   --printer-refuses-job the form feed that ends a job is a device error
+//   --create-fault N=CODE, --write-fault N=CODE  the N-th create or write
+//                         of a file fails with CODE (150 + a device-error
+//                         number for a device error; host/faults.h)
 //
 // SCRIPT is one line of words separated by blanks: the names Escape,
 // Enter, BSpace, Space, Up, Down, Left, Right, Home, End, PgUp, PgDn, F1
@@ -13,6 +22,8 @@
 // the characters of TEXT (code page 437 from UTF-8); any other single
 // character for itself.
 // Exit codes: 0 done, 1 a failure, 2 a usage error.
+#include <getopt.h>
+
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -116,25 +127,72 @@ void Record(Bytes& out, const pc::Machine& m, uint8_t kind, uint8_t a = 0, uint8
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int rows = argc == 7 ? std::atoi(argv[6]) : 25;
-  if ((argc != 6 && argc != 7) || rows < 4 || rows > 60) {
-    std::fprintf(stderr, "usage: dos_reference DOCUMENT SCRIPT KEYS SCREENS FILES [ROWS]\n");
+  auto usage = [] {
+    std::fprintf(stderr,
+                 "usage: dos_reference [--printed FILE] [--bells FILE] [--printer-offline]\n"
+                 "         [--printer-refuses-job] [--create-fault N=CODE] [--write-fault N=CODE]\n"
+                 "         DOCUMENT SCRIPT KEYS SCREENS FILES [ROWS]\n");
     return 2;
+  };
+  enum { kPrinted = 1, kBells, kOffline, kRefuses, kCreateFault, kWriteFault };
+  static const option long_options[] = {{"printed", required_argument, nullptr, kPrinted},
+                                        {"bells", required_argument, nullptr, kBells},
+                                        {"printer-offline", no_argument, nullptr, kOffline},
+                                        {"printer-refuses-job", no_argument, nullptr, kRefuses},
+                                        {"create-fault", required_argument, nullptr, kCreateFault},
+                                        {"write-fault", required_argument, nullptr, kWriteFault},
+                                        {nullptr, 0, nullptr, 0}};
+  std::string printed_file, bells_file;
+  bool offline = false, refuses = false;
+  std::map<int, uint16_t> create_faults, write_faults;
+  for (int opt; (opt = getopt_long(argc, argv, "", long_options, nullptr)) != -1;) {
+    int n = 0, code = 0;
+    char rest = 0;
+    switch (opt) {
+      case kPrinted:
+        printed_file = optarg;
+        break;
+      case kBells:
+        bells_file = optarg;
+        break;
+      case kOffline:
+        offline = true;
+        break;
+      case kRefuses:
+        refuses = true;
+        break;
+      case kCreateFault:
+      case kWriteFault:
+        if (std::sscanf(optarg, "%d=%d%c", &n, &code, &rest) != 2 || n < 1 || code < 1)
+          return usage();
+        (opt == kCreateFault ? create_faults : write_faults)[n] = static_cast<uint16_t>(code);
+        break;
+      default:
+        return usage();
+    }
   }
+  argv += optind;
+  argc -= optind;
+  const int rows = argc == 6 ? std::atoi(argv[5]) : 25;
+  if ((argc != 5 && argc != 6) || rows < 4 || rows > 60) return usage();
   try {
-    const Bytes document = ReadAll(argv[1]);
-    const Bytes script = ReadAll(argv[2]);
+    const Bytes document = ReadAll(argv[0]);
+    const Bytes script = ReadAll(argv[1]);
     const std::vector<pc::Key> keys = ParseScript(std::string(script.begin(), script.end()));
     Bytes key_words;
     for (const pc::Key& key : keys) {
       key_words.push_back(key.ch);
       key_words.push_back(key.scan);
     }
-    WriteAll(argv[3], key_words);
+    WriteAll(argv[2], key_words);
 
     pc::Machine::Config config;
     config.rows = rows;
     sim::SimPc sim(config);
+    sim.printer_offline = offline;
+    sim.printer_refuses_job = refuses;
+    sim.faults.create = create_faults;
+    sim.faults.write = write_faults;
     for (const pc::Key& key : keys) sim.Type(key);
     sim.program = [](sim::SimPc&) { return pc::DosResult::Ok(); };
     Bytes screens;
@@ -151,13 +209,18 @@ int main(int argc, char** argv) {
       Record(screens, m, screens::kEnd, static_cast<uint8_t>(end.code), m.Blink() ? 1 : 0,
              m.Border());
     }
-    WriteAll(argv[4], screens);
+    WriteAll(argv[3], screens);
+    if (!printed_file.empty()) WriteAll(printed_file, sim.printed);
+    if (!bells_file.empty()) {
+      const std::string bells = std::to_string(sim.machine().BellCount()) + "\n";
+      WriteAll(bells_file, Bytes(bells.begin(), bells.end()));
+    }
 
-    std::filesystem::create_directories(argv[5]);
+    std::filesystem::create_directories(argv[4]);
     for (const auto& entry : std::filesystem::directory_iterator(sim.Directory())) {
       if (entry.is_regular_file()) {
         std::filesystem::copy_file(entry.path(),
-                                   std::filesystem::path(argv[5]) / entry.path().filename(),
+                                   std::filesystem::path(argv[4]) / entry.path().filename(),
                                    std::filesystem::copy_options::overwrite_existing);
       }
     }

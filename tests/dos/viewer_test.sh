@@ -13,12 +13,19 @@
 # 50-row screen (LINES50). VIEWER.EXE, which carries no document, and a
 # MANUAL.EXE cut short end at once with 1. All cases run in one dosbox
 # session.
+# The cases of the printer and of device errors run the program through
+# DEVTRAP, the test's printer and failing disk: D's bytes must be the
+# simulated PC's printer's and the bytes mkdoc text --raw gives with the
+# form feed; a refused print, write or create must ring, as on the
+# simulated PC with the same fault, with the viewer's own handler
+# answering fail once; and every program must leave the critical-error
+# vector as DOS keeps it, at its exit and after it.
 set -u
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/dosbox.sh"
 dosbox_test_start
-dosbox_require "$DOS_BUILD_DIR"/{MANUAL,PRODUCTS,VIEWER,KEYDRIVE,ZIRKOMAT,LINES50}.EXE \
+dosbox_require "$DOS_BUILD_DIR"/{MANUAL,PRODUCTS,VIEWER,KEYDRIVE,ZIRKOMAT,LINES50,DEVTRAP}.EXE \
   "$BUILD_DIR"/{manual,products,mkdoc,dos_reference}
 
 dosbox_init || exit 1
@@ -43,19 +50,36 @@ awk 'BEGIN {
 "$BUILD_DIR/mkdoc" attach --dos "$work/gen.doc" --viewer "$DOS_BUILD_DIR/VIEWER.EXE" -o "$c/GEN.EXE" || exit 1
 "$BUILD_DIR/mkdoc" extract "$BUILD_DIR/manual" -o "$work/manual.doc" || exit 1
 "$BUILD_DIR/mkdoc" extract "$BUILD_DIR/products" -o "$work/products.doc" || exit 1
+printf 'title: Leer\nfile: LEER.TXT\n---\n' >"$work/empty.txt"
+"$BUILD_DIR/mkdoc" encode "$work/empty.txt" -o "$work/empty.doc" || exit 1
+"$BUILD_DIR/mkdoc" attach --dos "$work/empty.doc" --viewer "$DOS_BUILD_DIR/VIEWER.EXE" -o "$c/EMPTY.EXE" || exit 1
 text_bytes=$(( $(wc -c <"$work/gen.doc") - 182 ))
 ((text_bytes > 65536)) || { echo "FAILED: the generated text has only $text_bytes bytes" >&2; exit 1; }
 
-cp "$DOS_BUILD_DIR"/{MANUAL,PRODUCTS,KEYDRIVE,ZIRKOMAT,LINES50}.EXE "$c/" || exit 1
+cp "$DOS_BUILD_DIR"/{MANUAL,PRODUCTS,KEYDRIVE,ZIRKOMAT,LINES50,DEVTRAP}.EXE "$c/" || exit 1
 
 # The cases: folder, program, host document, key script.
-cases=(SCROLLM SCROLLP SEARCH CONTENTS WRITEM WRITEP RAWP MENU GEN GENWRITE ROWS50)
+cases=(SCROLLM SCROLLP SEARCH CONTENTS WRITEM WRITEP RAWP MENU GEN GENWRITE
+  PRINTM PRINTP PRINTG PRINTE OFFLINE NOPAPER WFAULT WPROT ROWS50)
 declare -A program=(
   [SCROLLM]=MANUAL [SCROLLP]=PRODUCTS [SEARCH]=MANUAL [CONTENTS]=MANUAL [WRITEM]=MANUAL
-  [WRITEP]=PRODUCTS [RAWP]=PRODUCTS [MENU]=PRODUCTS [GEN]=GEN [GENWRITE]=GEN [ROWS50]=MANUAL)
+  [WRITEP]=PRODUCTS [RAWP]=PRODUCTS [MENU]=PRODUCTS [GEN]=GEN [GENWRITE]=GEN [ROWS50]=MANUAL
+  [PRINTM]=MANUAL [PRINTP]=PRODUCTS [PRINTG]=GEN [PRINTE]=EMPTY [OFFLINE]=MANUAL
+  [NOPAPER]=PRODUCTS [WFAULT]=MANUAL [WPROT]=MANUAL)
 declare -A rows=([ROWS50]=50)
 declare -A document=(
-  [MANUAL]=$work/manual.doc [PRODUCTS]=$work/products.doc [GEN]=$work/gen.doc)
+  [MANUAL]=$work/manual.doc [PRODUCTS]=$work/products.doc [GEN]=$work/gen.doc
+  [EMPTY]=$work/empty.doc)
+# The cases through DEVTRAP: its rules (a printer not ready on its first
+# write, out of paper at the form feed, a write fault on the third line of
+# T, a write-protected disk at T's create), the simulated PC's faults for
+# the same, and the critical errors DEVTRAP's log must show.
+declare -A trap=([PRINTM]='' [PRINTP]='' [PRINTG]='' [PRINTE]='' [OFFLINE]='/P:02'
+  [NOPAPER]='/5:09' [WFAULT]='/W:3:0A' [WPROT]='/C:1:00')
+declare -A faults=([OFFLINE]='--printer-offline' [NOPAPER]='--printer-refuses-job'
+  [WFAULT]='--write-fault 3=160' [WPROT]='--create-fault 1=150')
+declare -A critical=([OFFLINE]='critical 40 02 B9' [NOPAPER]='critical 05 09 B9'
+  [WFAULT]='critical 40 0A 3F' [WPROT]='critical 3C 00 3D')
 declare -A script=(
   [SCROLLM]='PgDn End Home Right Right Left Left Left PgDn Down Down Up PgUp PgUp Up F11 Escape'
   [SCROLLP]='PgDn PgDn Right Right Right Right Right Right Right Right Right Right Right Right Right Right Right Right Right Right Right Right Right Right Right Left End Up Escape'
@@ -67,7 +91,10 @@ declare -A script=(
   [MENU]='PgDn M PgDn Escape'
   [GEN]='PgDn PgDn End Home I PgDn Down Enter F5 F10 S =suchwort7 Enter W W Right Right Home PgDn Escape'
   [GENWRITE]='End M-t Home Escape'
-  [ROWS50]='PgDn End Up Home S =drucker Enter I PgDn Enter F2 Right Escape')
+  [ROWS50]='PgDn End Up Home S =drucker Enter I PgDn Enter F2 Right Escape'
+  [PRINTM]='PgDn D Escape' [PRINTP]='D Escape' [PRINTG]='End D Escape' [PRINTE]='D Escape'
+  [OFFLINE]='PgDn D PgDn Escape' [NOPAPER]='D PgDn Escape' [WFAULT]='T PgDn Escape'
+  [WPROT]='PgDn T Escape')
 # F11 in the scroll script matches no key: it draws nothing and sounds nothing.
 script[SCROLLM]=${script[SCROLLM]/F11 /}
 
@@ -75,11 +102,18 @@ dosbox_batch_line 'COPY Z:\COMMAND.COM C:\COMMAND.COM >NUL' 'SET PATH=C:\;Z:\'
 for name in "${cases[@]}"; do
   mkdir "$c/$name" "$work/$name" || exit 1
   printf '%s\n' "${script[$name]}" >"$work/$name/script"
-  "$BUILD_DIR/dos_reference" "${document[${program[$name]}]}" "$work/$name/script" "$c/$name/KEYS.BIN" \
-    "$work/$name/screens" "$work/$name/files" "${rows[$name]:-25}" || exit 1
+  # shellcheck disable=SC2086 # the faults are options, word for word
+  "$BUILD_DIR/dos_reference" ${faults[$name]:-} --printed "$work/$name/printed" \
+    --bells "$work/$name/bells" "${document[${program[$name]}]}" "$work/$name/script" \
+    "$c/$name/KEYS.BIN" "$work/$name/screens" "$work/$name/files" "${rows[$name]:-25}" || exit 1
   [[ $name == ROWS50 ]] && dosbox_batch_line 'C:\LINES50'
+  run="C:\\${program[$name]}.EXE"
+  if [[ -n ${trap[$name]+set} ]]; then
+    printf '%s\r\n' "${trap[$name]} $run" >"$c/$name/DEVTRAP.CFG"
+    run='C:\DEVTRAP.EXE'
+  fi
   # No redirection: the viewer's prompt and line input go to the screen.
-  dosbox_batch_line "CD \\$name" "C:\\KEYDRIVE KEYS.BIN SCREENS.BIN TIMES.BIN C:\\${program[$name]}.EXE"
+  dosbox_batch_line "CD \\$name" "C:\\KEYDRIVE KEYS.BIN SCREENS.BIN TIMES.BIN $run"
   dosbox_errorlevel "C:\\$name.RC"
 done
 cp "$DOS_BUILD_DIR/VIEWER.EXE" "$c/" || exit 1
@@ -131,6 +165,31 @@ for name in "${cases[@]}"; do
       fail "$name: $base differs from the host build's: $(cmp "$f" "$c/$name/$base" | head -1)"
     fi
   done
+done
+
+# The printer and the device errors. The print job: the simulated PC's,
+# and for a whole job the raw text with its form feed.
+for name in "${cases[@]}"; do
+  [[ -n ${trap[$name]+set} ]] || continue
+  d=$c/$name
+  [[ -f $d/DEVTRAP.LOG && -f $d/PRINTED.OUT ]] || { fail "$name: DEVTRAP left no log or printout"; continue; }
+  if ! cmp -s "$d/PRINTED.OUT" "$work/$name/printed"; then
+    fail "$name: the printer got other bytes than the simulated PC's: $(cmp "$d/PRINTED.OUT" "$work/$name/printed" 2>&1 | head -1)"
+  fi
+  if [[ -z ${faults[$name]:-} ]]; then
+    { "$BUILD_DIR/mkdoc" text --raw "${document[${program[$name]}]}" && printf '\f'; } >"$work/$name/job"
+    cmp -s "$d/PRINTED.OUT" "$work/$name/job" ||
+      fail "$name: the printout is not mkdoc text --raw and a form feed: $(cmp "$d/PRINTED.OUT" "$work/$name/job" 2>&1 | head -1)"
+  fi
+  # The log: the critical error answered fail (3) by the viewer's own
+  # handler and the bell after it, as often as the simulated PC rang; the
+  # vector as DOS keeps it at the viewer's exit and after it.
+  want=""
+  [[ -n ${critical[$name]:-} ]] && want+="${critical[$name]} by program -> 3"$'\n'
+  for ((i = 0; i < $(cat "$work/$name/bells"); i++)); do want+="bell"$'\n'; done
+  want+=$'exit 00 vector kept\nafter vector kept'
+  got=$(dosbox_read "$name/DEVTRAP.LOG")
+  [[ $got == "$want" ]] || fail "$name: DEVTRAP's log is '$(head -c 400 <<<"${got//$'\n'/ | }")', expected '${want//$'\n'/ | }'"
 done
 
 [[ $(dosbox_read NODOC.RC) == 1 ]] || fail "VIEWER.EXE without a document: ERRORLEVEL $(dosbox_read NODOC.RC), expected 1"
