@@ -7,13 +7,17 @@
 # a date set in DOS. Too little memory is MEMHOLD running the program with
 # a heap too small for the descriptor, and one too small for the record
 # buffer: the run-time error names the real return address of the failing
-# call, as the disassembly of the linked program gives it.
+# call, as the disassembly of the linked program gives it. A disk that
+# fails is DEVTRAP raising a critical error at the create or at a write:
+# the run time's own handler answers fail, the table is what the host
+# build leaves for the same failure, and the critical-error vector is
+# DOS's again when the program has ended.
 set -u
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/dosbox.sh"
 dosbox_test_start
-dosbox_require "$DOS_BUILD_DIR"/{ADDRSETU,MEMHOLD,DOSDATE}.EXE "$DOS_BUILD_DIR/addrsetu.elf" \
+dosbox_require "$DOS_BUILD_DIR"/{ADDRSETU,MEMHOLD,DOSDATE,DEVTRAP}.EXE "$DOS_BUILD_DIR/addrsetu.elf" \
   "$BUILD_DIR/addrsetup_dated"
 command -v objdump >/dev/null || { echo "FAILED: objdump (binutils) is needed" >&2; exit 1; }
 
@@ -36,13 +40,13 @@ done
 
 dosbox_init || exit 1
 c=$DOSBOX_DRIVE
-cp "$DOS_BUILD_DIR"/{ADDRSETU,MEMHOLD,DOSDATE}.EXE "$c/" || exit 1
+cp "$DOS_BUILD_DIR"/{ADDRSETU,MEMHOLD,DOSDATE,DEVTRAP}.EXE "$c/" || exit 1
 keep=$(printf 'keep me\r\n\x1a')
 
 # The cases: folder, what is in it, the command, the expected ERRORLEVEL
 # and output.
-cases=(NOFILE LOWER MIXED RDONLY DIR MEM0 MEM1K DATED)
-mkdir "$c"/{NOFILE,LOWER,MIXED,RDONLY,DIR,MEM0,MEM1K,DATED}
+cases=(NOFILE LOWER MIXED RDONLY DIR MEM0 MEM1K DATED WPROT NREADY WFAULT)
+mkdir "$c"/{NOFILE,LOWER,MIXED,RDONLY,DIR,MEM0,MEM1K,DATED,WPROT,NREADY,WFAULT}
 printf '%s' "$keep" >"$c/LOWER/adresse.dbf"
 printf '%s' "$keep" >"$c/MIXED/Adresse.Dbf"
 printf '%s' "$keep" >"$c/RDONLY/ADRESSE.DBF" && chmod 444 "$c/RDONLY/ADRESSE.DBF"
@@ -51,7 +55,13 @@ declare -A command=(
   [NOFILE]='C:\ADDRSETUP'   # as the user types it; DOS finds ADDRSETU.EXE
   [LOWER]='C:\ADDRSETU' [MIXED]='C:\ADDRSETU' [RDONLY]='C:\ADDRSETU' [DIR]='C:\ADDRSETU'
   [MEM0]='C:\MEMHOLD 0 C:\ADDRSETU.EXE' [MEM1K]='C:\MEMHOLD 1024 C:\ADDRSETU.EXE'
-  [DATED]='C:\ADDRSETU')
+  [DATED]='C:\ADDRSETU' [WPROT]='C:\DEVTRAP /C:1:00 C:\ADDRSETU.EXE'
+  [NREADY]='C:\DEVTRAP /C:1:02 C:\ADDRSETU.EXE' [WFAULT]='C:\DEVTRAP /W:2:0A C:\ADDRSETU.EXE')
+# The device errors: DEVTRAP's rule, the host build's fault for it, the
+# critical error DEVTRAP's log must show.
+declare -A host_fault=([WPROT]=create:1=150 [NREADY]=create:1=152 [WFAULT]=write:2=160)
+declare -A critical=([WPROT]='critical 3C 00 3D' [NREADY]='critical 3C 02 3D'
+  [WFAULT]='critical 40 0A 3F')
 declare -A want_rc=([MEM0]=203 [MEM1K]=203)
 declare -A want_out=(
   [MEM0]="Runtime error 203 at 0000:$run_site."
@@ -144,6 +154,22 @@ else
   [[ $(stat -c %s "$table") -eq 384 ]] || fail "MEM1K: ADRESSE.DBF is $(stat -c %s "$table") bytes, expected 384"
   cmp "$table" "$(host_table "$today" 2)" >&2 || fail "MEM1K: not what the host build leaves"
 fi
+
+# A failing disk: the run time's handler answered fail once; after the
+# program the vector is DOS's; the folder holds what the host build leaves
+# (after a failed create: nothing).
+for name in "${!host_fault[@]}"; do
+  log=$(dosbox_read "$name/DEVTRAP.LOG" 2>/dev/null | grep -v '^exit ')
+  [[ $log == "${critical[$name]} by program -> 3"$'\n''after vector kept' ]] ||
+    fail "$name: DEVTRAP's log is '${log//$'\n'/ | }'"
+  host=$(dirname "$(host_table 2024-02-29 "${host_fault[$name]}")")
+  got=$(cd "$c/$name" && ls -A | grep -v -e '^DEVTRAP.LOG$' -e '^PRINTED.OUT$' | tr '\n' ' ')
+  want=$(ls -A "$host" | tr '\n' ' ')
+  [[ $got == "$want" ]] || fail "$name: the folder holds '$got', the host build's '$want'"
+  if [[ -f $host/ADRESSE.DBF ]]; then
+    cmp "$c/$name/ADRESSE.DBF" "$host/ADRESSE.DBF" >&2 || fail "$name: not the table the host build leaves"
+  fi
+done
 
 if ((failures > 0)); then
   echo "dos addrsetup: $failures failures" >&2
