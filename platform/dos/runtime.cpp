@@ -1,8 +1,8 @@
 // The table unit's run time (platform/pc/runtime.h) on DOS itself, through
 // INT 21h, and the program's start-up beneath it.
 //
-// Files are DOS handles (3Ch create, 40h write, 3Fh read, 42h seek, 3Eh
-// close): the calls here, the file variables and the pending I/O result in
+// Files are DOS handles (3Ch create, 3Dh open, 40h write, 3Fh read, 42h
+// seek, 3Eh close): the calls here, the file variables and the pending I/O result in
 // platform/pc/runtime_files.cpp, which the host build shares. A device error goes through the
 // critical-error handler that the start-up installs (start.S): it answers fail, the call returns
 // error 83, and the run time reports 150 + the critical-error number. DOS restores the program's
@@ -240,6 +240,15 @@ int16_t Create(const char* name, int32_t& handle) {
   return 0;
 }
 
+int16_t Open(const char* name, uint8_t access, int32_t& handle) {
+  dos::Regs r;
+  r.ax = static_cast<uint16_t>(0x3D00 | access);
+  r.dx = dos::Near(name);
+  if (dos::Int21(r)) return Code(r.ax);
+  handle = r.ax;
+  return 0;
+}
+
 int16_t Write(int32_t handle, const void* buf, uint16_t count, uint16_t& done) {
   done = 0;
   if (count == 0) return 0;  // a write of 0 bytes would cut the file here
@@ -256,6 +265,27 @@ int16_t Seek(int32_t handle, int32_t pos) {
   r.bx = static_cast<uint16_t>(handle);
   r.cx = static_cast<uint16_t>(static_cast<uint32_t>(pos) >> 16);
   r.dx = static_cast<uint16_t>(pos);
+  return dos::Int21(r) ? Code(r.ax) : 0;
+}
+
+// The end's offset by a seek there (4202h), then back to where the file
+// was (4201h gave it).
+int16_t Size(int32_t handle, int32_t& size) {
+  dos::Regs r;
+  r.ax = 0x4201;
+  r.bx = static_cast<uint16_t>(handle);
+  if (dos::Int21(r)) return Code(r.ax);
+  const uint16_t here_high = r.dx, here_low = r.ax;
+  r = dos::Regs{};
+  r.ax = 0x4202;
+  r.bx = static_cast<uint16_t>(handle);
+  if (dos::Int21(r)) return Code(r.ax);
+  size = static_cast<int32_t>((uint32_t{r.dx} << 16) | r.ax);
+  r = dos::Regs{};
+  r.ax = 0x4200;
+  r.bx = static_cast<uint16_t>(handle);
+  r.cx = here_high;
+  r.dx = here_low;
   return dos::Int21(r) ? Code(r.ax) : 0;
 }
 

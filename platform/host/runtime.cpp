@@ -1,6 +1,7 @@
 #include "platform/host/runtime.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -102,6 +103,35 @@ int16_t Create(const char* name, int32_t& handle) {
   if (fd < 0) return static_cast<int16_t>(error);
   handle = fd;
   ++St().open_files;
+  return 0;
+}
+
+// An existing regular file only: a directory, a device or a pipe is 5, as
+// is a read-only file (its owner lacks the write bit) or a symbolic link
+// opened for writing. The open never waits for a pipe's other end.
+int16_t Open(const char* name, uint8_t access, int32_t& handle) {
+  HostPath p = ResolveDosPath(name);
+  if (p.error != 0) return static_cast<int16_t>(p.error);
+  const bool write = access != kOpenRead;
+  const int fd = ::open(
+      p.path.c_str(), (write ? O_RDWR | O_NOFOLLOW : O_RDONLY) | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return static_cast<int16_t>(DosErrorFromErrno(errno));
+  struct stat st;
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (write && (st.st_mode & S_IWUSR) == 0) ||
+      flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) {
+    ::close(fd);
+    return pc::kDosAccessDenied;
+  }
+  handle = fd;
+  ++St().open_files;
+  return 0;
+}
+
+int16_t Size(int32_t handle, int32_t& size) {
+  struct stat st;
+  if (::fstat(handle, &st) != 0) return static_cast<int16_t>(DosErrorFromErrno(errno));
+  size = st.st_size > INT32_MAX ? INT32_MAX : static_cast<int32_t>(st.st_size);
   return 0;
 }
 

@@ -50,9 +50,15 @@ inline constexpr int16_t kCriticalErrorBase = 150;
 inline constexpr uint8_t kHeapOverflow = 203;
 inline constexpr uint8_t kInvalidPointer = 204;
 
-// File modes as a file variable keeps them.
+// File modes as a file variable keeps them: closed, open for reading only
+// (Reset with kOpenRead), open for reading and writing.
 inline constexpr uint16_t kModeClosed = 0xD7B0;
+inline constexpr uint16_t kModeInput = 0xD7B1;
 inline constexpr uint16_t kModeInOut = 0xD7B3;
+
+// Access modes of Reset, as DOS numbers them.
+inline constexpr uint8_t kOpenRead = 0;
+inline constexpr uint8_t kOpenReadWrite = 2;
 
 // The longest file name a file variable holds.
 inline constexpr size_t kMaxFileName = pc::kMaxFileName;
@@ -62,11 +68,12 @@ inline constexpr size_t kMaxFileName = pc::kMaxFileName;
 // that is not bound.
 struct File {
   int32_t handle;               // the system's handle while open, else -1
-  uint16_t mode;                // kModeClosed, kModeInOut
+  uint16_t mode;                // kModeClosed, kModeInput, kModeInOut
   uint16_t rec_size;            // bytes per record: 1
   char name[kMaxFileName + 1];  // the bound name, NUL-terminated
 };
 
+// f is open, for reading only or for reading and writing.
 bool IsOpen(const File& f);
 
 // Binds f to name (its first 79 characters) and marks it closed. The
@@ -77,17 +84,28 @@ void Assign(File& f, std::string_view name);
 // at position 0. An open f is closed first. Failures: 102 when f is not
 // bound, else the system's code; f stays closed.
 void Rewrite(File& f);
+// Opens the bound file, which must exist, at position 0 with 1-byte
+// records: for reading only (kOpenRead) or for reading and writing
+// (kOpenReadWrite). An open f is closed first. Failures: 102 when f is not
+// bound, else the system's code (2 file not found, 3 path not found, 5
+// access denied: a directory, a device, or a read-only file opened for
+// writing); f stays closed.
+void Reset(File& f, uint8_t access);
 // Writes count bytes at the current position and moves past them; fewer
-// bytes written than asked is 101.
+// bytes written than asked is 101; a file open for reading only is 5.
 void BlockWrite(File& f, const void* buf, uint16_t count);
 // Reads count bytes at the current position; fewer bytes than asked is
 // 100 (the bytes that were there are in buf).
 void BlockRead(File& f, void* buf, uint16_t count);
 // Sets the current position to the byte offset pos.
 void Seek(File& f, int32_t pos);
+// The length of the file in bytes, the position left as it was; -1 when
+// it cannot be had (the code pending).
+int32_t FileSize(File& f);
 // Closes f. f is closed afterwards even when the system reports a failure.
 void Close(File& f);
-// BlockWrite, BlockRead, Seek and Close on a file that is not open: 103.
+// BlockWrite, BlockRead, Seek, FileSize and Close on a file that is not
+// open: 103.
 
 // The pending I/O result, returned and reset to 0.
 int16_t IOResult();

@@ -29,7 +29,9 @@ bool CheckOpen(const File& f) {
 
 }  // namespace
 
-bool IsOpen(const File& f) { return f.mode == kModeInOut && f.handle >= 0; }
+bool IsOpen(const File& f) {
+  return (f.mode == kModeInOut || f.mode == kModeInput) && f.handle >= 0;
+}
 
 void Assign(File& f, std::string_view name) {
   name = name.substr(0, kMaxFileName);
@@ -39,13 +41,23 @@ void Assign(File& f, std::string_view name) {
   f.rec_size = 1;
 }
 
-void Rewrite(File& f) {
-  if (f.mode == kModeInOut) {
+namespace {
+
+// Closes an open f; false (102) when f is not bound.
+bool CloseFirst(File& f) {
+  if (f.mode == kModeInOut || f.mode == kModeInput) {
     Close(f);
   } else if (f.mode != kModeClosed) {
     Fail(kFileNotBound);
-    return;
+    return false;
   }
+  return true;
+}
+
+}  // namespace
+
+void Rewrite(File& f) {
+  if (!CloseFirst(f)) return;
   f.name[kMaxFileName] = '\0';
   int32_t handle = -1;
   if (const int16_t code = sys::Create(f.name, handle)) {
@@ -57,8 +69,25 @@ void Rewrite(File& f) {
   f.rec_size = 1;
 }
 
+void Reset(File& f, uint8_t access) {
+  if (!CloseFirst(f)) return;
+  f.name[kMaxFileName] = '\0';
+  int32_t handle = -1;
+  if (const int16_t code = sys::Open(f.name, access, handle)) {
+    Fail(code);
+    return;
+  }
+  f.handle = handle;
+  f.mode = access == kOpenRead ? kModeInput : kModeInOut;
+  f.rec_size = 1;
+}
+
 void BlockWrite(File& f, const void* buf, uint16_t count) {
   if (!CheckOpen(f)) return;
+  if (f.mode == kModeInput) {
+    Fail(pc::kDosAccessDenied);
+    return;
+  }
   uint16_t done = 0;
   if (const int16_t code = sys::Write(f.handle, buf, count, done)) {
     Fail(code);
@@ -80,6 +109,16 @@ void BlockRead(File& f, void* buf, uint16_t count) {
 void Seek(File& f, int32_t pos) {
   if (!CheckOpen(f)) return;
   Fail(sys::Seek(f.handle, pos));
+}
+
+int32_t FileSize(File& f) {
+  if (!CheckOpen(f)) return -1;
+  int32_t size = -1;
+  if (const int16_t code = sys::Size(f.handle, size)) {
+    Fail(code);
+    return -1;
+  }
+  return size;
 }
 
 void Close(File& f) {

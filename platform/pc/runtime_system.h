@@ -16,12 +16,17 @@ namespace rt::sys {
 // opens it for reading and writing at position 0; handle is the system's
 // handle on success.
 int16_t Create(const char* name, int32_t& handle);
+// Opens the existing file name at position 0, for reading only (access
+// kOpenRead) or for reading and writing (kOpenReadWrite).
+int16_t Open(const char* name, uint8_t access, int32_t& handle);
 // Writes, or reads, count bytes at the current position of handle; done
 // is the number of bytes moved when the call returns 0.
 int16_t Write(int32_t handle, const void* buf, uint16_t count, uint16_t& done);
 int16_t Read(int32_t handle, void* buf, uint16_t count, uint16_t& done);
 // Sets the current position of handle to the byte offset pos.
 int16_t Seek(int32_t handle, int32_t pos);
+// The length of the file of handle in bytes, its position unchanged.
+int16_t Size(int32_t handle, int32_t& size);
 // Closes handle; the handle is gone even when the call fails.
 int16_t Close(int32_t handle);
 
