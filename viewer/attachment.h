@@ -28,6 +28,12 @@ inline constexpr uint8_t kTrailerVersion = '2';
 inline constexpr size_t kTrailerSize = 20;
 inline constexpr size_t kTrailerSizeVersion1 = 16;
 
+// One step of a CRC-32 (zlib's): the value of the bytes before and these,
+// from the value of the bytes before (0 for none).
+using CrcUpdate = uint32_t (*)(uint32_t crc, std::span<const uint8_t> bytes);
+// zlib's, in attachment.cpp (the builds that link zlib).
+uint32_t ZlibCrcUpdate(uint32_t crc, std::span<const uint8_t> bytes);
+
 // The CRC-32 of bytes, and of all the bytes of a source, read stretch by
 // stretch.
 uint32_t DocumentCrc(std::span<const uint8_t> bytes);
@@ -75,10 +81,12 @@ std::optional<std::span<const uint8_t>> FindAttachedDocument(std::span<const uin
 // line), folds in what the walk left, read through `rest`, a source of its
 // own over the same bytes, so that the stretch the viewer holds stays as
 // it is, and compares the check value. Without a check value (a trailer of
-// the first format) only the lines count.
+// the first format) only the lines count. `update` counts the CRC-32: zlib's
+// unless a build without zlib gives its own.
 class CheckedDocument final : public pc::ByteSource, public DocumentCheck {
  public:
-  CheckedDocument(pc::ByteSource& reads, pc::ByteSource& rest, std::optional<uint32_t> crc);
+  CheckedDocument(pc::ByteSource& reads, pc::ByteSource& rest, std::optional<uint32_t> crc,
+                  CrcUpdate update = &ZlibCrcUpdate);
 
   uint32_t Size() const override { return reads_.Size(); }
   pc::Stretch Fetch(uint32_t at) override;
@@ -96,7 +104,8 @@ class CheckedDocument final : public pc::ByteSource, public DocumentCheck {
   pc::ByteSource& reads_;
   pc::ByteSource& rest_;
   std::optional<uint32_t> crc_;
-  uint32_t running_;
+  CrcUpdate update_;
+  uint32_t running_ = 0;
   uint32_t folded_ = 0;  // the bytes before it are in running_
   pc::Stretch held_;     // the stretch handed out last
   bool decided_ = false;

@@ -15,6 +15,7 @@ set(viewer_sources
   search.cpp
   contents.cpp
   output.cpp
+  attachment_check.cpp
 )
 
 # The trailer of a self-displaying program with its check value (zlib's
