@@ -343,7 +343,9 @@ void Attach(std::span<const uint8_t> document, const Arguments& a, const Console
 }
 
 // The DOS program: the DOS viewer's EXE with the document laid out behind
-// its segment and the document's end-of-image pointer set.
+// its segment, the document's end-of-image pointer set, and the trailer
+// of viewer/attachment.h behind the document, which the DOS viewer checks
+// it by.
 void AttachDos(std::span<const uint8_t> document, const Arguments& a, const Console& io) {
   const std::string viewer_path = a.viewer ? *a.viewer : BesideSelf("VIEWER.EXE");
   const std::vector<uint8_t> exe = ReadInput(viewer_path, io.in);
@@ -352,7 +354,8 @@ void AttachDos(std::span<const uint8_t> document, const Arguments& a, const Cons
     const uint32_t offset = mkexe::DocumentParagraph(program) * 16;
     if (document.size() < viewer::kTextOffset)
       throw Error("the document is shorter than its header");
-    if (document.size() > 0xA0000 - dos::kPspBytes - offset - dos::kWorkBytes) {
+    if (document.size() >
+        0xA0000 - dos::kPspBytes - offset - viewer::kTrailerSize - dos::kWorkBytes) {
       throw Error("the document (" + std::to_string(document.size()) +
                   " bytes) does not fit a DOS program's 640 KB");
     }
@@ -362,6 +365,9 @@ void AttachDos(std::span<const uint8_t> document, const Arguments& a, const Cons
     laid_out[viewer::kOffEoiBytes + 1] = static_cast<uint8_t>(eoi.bytes >> 8);
     laid_out[viewer::kOffEoiParagraphs] = static_cast<uint8_t>(eoi.paragraphs);
     laid_out[viewer::kOffEoiParagraphs + 1] = static_cast<uint8_t>(eoi.paragraphs >> 8);
+    // Behind the document, the trailer with its check value, as on POSIX.
+    const auto trailer = viewer::MakeTrailer(laid_out);
+    laid_out.insert(laid_out.end(), trailer.begin(), trailer.end());
     WriteBinary(a, io, mkexe::MakeExe(program, laid_out, dos::kWorkBytes).file, DefaultFileMode());
   } catch (const mkexe::Error& e) {
     throw Error(InputName(viewer_path) + " is no DOS viewer: " + e.what());

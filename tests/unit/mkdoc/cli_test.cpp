@@ -229,13 +229,16 @@ TEST_F(CliTest, DosAttachLaysTheDocumentOutBehindTheViewersSegment) {
   EXPECT_EQ(h.sp, 0x2005);
   // The document from the paragraph after the segment: 32 header bytes,
   // 0x2010 of the program; its end-of-image pointer, counted from the PSP,
-  // holds the address of the byte after it.
+  // holds the address of the byte after it; behind it, the trailer with
+  // the laid-out document's length and check value.
   Bytes doc = Get("doc.bin");
-  ASSERT_EQ(exe.size(), 32 + 0x2010 + doc.size());
+  ASSERT_EQ(exe.size(), 32 + 0x2010 + doc.size() + viewer::kTrailerSize);
   const uint32_t end = 256 + 0x2010 + static_cast<uint32_t>(doc.size());
   doc[0] = static_cast<uint8_t>(end & 0xF), doc[1] = 0;
   doc[2] = static_cast<uint8_t>(end >> 4), doc[3] = static_cast<uint8_t>(end >> 12);
-  EXPECT_EQ(Bytes(exe.begin() + 32 + 0x2010, exe.end()), doc);
+  const auto trailer = viewer::MakeTrailer(doc);
+  EXPECT_EQ(Bytes(exe.begin() + 32 + 0x2010, exe.end()),
+            doc + Bytes(trailer.begin(), trailer.end()));
   // build --dos makes the same; extract gives the laid-out document back;
   // attaching to the result replaces its document.
   ASSERT_EQ(
