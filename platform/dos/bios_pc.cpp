@@ -232,7 +232,12 @@ pc::DosResult BiosPc::Exec(std::string_view path, std::span<const uint8_t> tail)
   return pc::DosResult::Ok();
 }
 
-void BiosPc::EndProgram(uint8_t code) { ::dos::Exit(code); }
+void BiosPc::EndProgram(uint8_t code) {
+  if (!exit_line_.empty()) {
+    ::dos::WriteHandle(2, exit_line_.data(), static_cast<uint16_t>(exit_line_.size()));
+  }
+  ::dos::Exit(code);
+}
 
 }  // namespace dos
 

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "platform/pc/platform.h"
 
@@ -51,10 +52,15 @@ class BiosPc final : public pc::Platform {
   pc::DosResult Exec(std::string_view path, std::span<const uint8_t> tail) override;
   void Present() override {}
 
+  // A line (CR LF included) that goes to standard error (handle 2) when
+  // the program ends, where the screen's cursor is then.
+  void SayAtExit(std::string_view line) { exit_line_ = line; }
+
  private:
   [[noreturn]] void EndProgram(uint8_t code) override;
 
   uint16_t paragraphs_;
+  std::string_view exit_line_;
 };
 
 }  // namespace dos

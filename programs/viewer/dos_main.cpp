@@ -1,12 +1,23 @@
 // The viewer as a DOS program: shows the document that lies behind its
 // segment in its own image (viewer_layout.h), on the BIOS and DOS.
+//
+// The document is checked as on POSIX: before the first screen, that it
+// is there and ends with its padding; after the first screen, as the
+// index pass reads it, its check value (the trailer behind it, which
+// mkdoc attach --dos writes: viewer/attachment.h) and its line count. A
+// damaged document is taken off the screen, one line says so, and the
+// program ends with 1. A program made before the trailer was written has
+// none and is checked by its line count alone.
 #include <cstdint>
+#include <optional>
 
 #include "platform/dos/bios_pc.h"
+#include "platform/dos/crc32.h"
 #include "platform/dos/dos_call.h"
 #include "platform/dos/far.h"
 #include "platform/dos/far_bytes.h"
 #include "platform/dos/viewer_layout.h"
+#include "viewer/attachment.h"
 #include "viewer/document.h"
 #include "viewer/viewer.h"
 
@@ -20,6 +31,7 @@ constexpr char kNoDocument[] =
     "VIEWER: no document is attached to this program (make one with: mkdoc attach --dos)\r\n";
 constexpr char kDamaged[] =
     "VIEWER: the document of this program is damaged: it does not end with its 25 empty lines\r\n";
+constexpr char kCheckFailed[] = "VIEWER: the attached document is damaged\r\n";
 
 struct Attached {
   uint32_t linear = 0;  // the document's first byte
@@ -61,6 +73,36 @@ bool EndsWithPadding(const Attached& a) {
   return true;
 }
 
+// The trailer behind the document: whether it is there and fits the
+// document, and its check value. False: a trailer that does not fit.
+bool ReadCheckValue(const Attached& a, std::optional<uint32_t>& crc) {
+  uint8_t tail[viewer::kTrailerSize];
+  const dos::FarAddress at = dos::Normalized(a.linear + a.size);
+  dos::FarRead(tail, at.segment, at.offset, sizeof tail);
+  const viewer::Trailer t = viewer::ReadTrailer(tail, a.size + sizeof tail);
+  if (t.kind == viewer::Trailer::Kind::kNone) return true;
+  if (t.kind != viewer::Trailer::Kind::kPlaced || t.trailer_size != sizeof tail || t.offset != 0)
+    return false;
+  crc = t.crc;
+  return true;
+}
+
+// The check the viewer asks after its index pass; a damaged document's
+// line is said at the end.
+class Check final : public viewer::DocumentCheck {
+ public:
+  Check(viewer::CheckedDocument& checked, dos::BiosPc& pc) : checked_(checked), pc_(pc) {}
+  bool Whole(bool holds_lines) override {
+    if (checked_.Whole(holds_lines)) return true;
+    pc_.SayAtExit(std::string_view(kCheckFailed, sizeof kCheckFailed - 1));
+    return false;
+  }
+
+ private:
+  viewer::CheckedDocument& checked_;
+  dos::BiosPc& pc_;
+};
+
 }  // namespace
 
 int main() {
@@ -73,9 +115,17 @@ int main() {
     dos::WriteHandle(2, kDamaged, sizeof kDamaged - 1);
     return 1;
   }
-  static dos::FarBytes source(attached.linear, attached.size);
-  static viewer::Document doc(source);
+  std::optional<uint32_t> crc;
+  if (!ReadCheckValue(attached, crc)) {
+    dos::WriteHandle(2, kCheckFailed, sizeof kCheckFailed - 1);
+    return 1;
+  }
+  static dos::FarBytes reads(attached.linear, attached.size);
+  static dos::FarBytes rest(attached.linear, attached.size);
+  static viewer::CheckedDocument checked(reads, rest, crc, &dos::Crc32Update);
+  static viewer::Document doc(checked);
   static dos::BiosPc pc(static_cast<uint16_t>(dos::BlockParagraphs(attached.eoi)));
-  static viewer::Viewer v(pc, doc);
+  static Check check(checked, pc);
+  static viewer::Viewer v(pc, doc, &check);
   v.Run();
 }

@@ -20,6 +20,9 @@
 # simulated PC with the same fault, with the viewer's own handler
 # answering fail once; and every program must leave the critical-error
 # vector as DOS keeps it, at its exit and after it.
+# A MANUAL.EXE with one byte flipped in its line count, and one with a
+# byte flipped in its text: after the first screen the index pass finds
+# the damage; the screen is cleared, one line says so, ERRORLEVEL 1.
 set -u
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -122,6 +125,20 @@ dosbox_batch_line 'CD \' 'C:\VIEWER'
 dosbox_errorlevel 'C:\NODOC.RC'
 dosbox_batch_line 'C:\CUT'
 dosbox_errorlevel 'C:\CUT.RC'
+# flip FILE OFFSET: the byte there XOR 0x40.
+flip() {
+  local byte
+  byte=$(od -An -tu1 -j "$2" -N 1 "$1" | tr -d ' ')
+  printf "\\$(printf '%03o' $((byte ^ 0x40)))" | dd of="$1" bs=1 seek="$2" conv=notrunc status=none
+}
+at=$("$BUILD_DIR/mkdoc" info "$DOS_BUILD_DIR/MANUAL.EXE" | sed -n 's/.*laid out at byte \([0-9]*\).*/\1/p')
+[[ -n $at ]] || { echo "FAILED: mkdoc info names no document offset" >&2; exit 1; }
+declare -A damage=([BADCOUNT]=$((at + 181)) [BADTEXT]=$((at + 40000)))
+for name in "${!damage[@]}"; do
+  mkdir "$c/$name" && : >"$c/$name/KEYS.BIN" && cp "$DOS_BUILD_DIR/MANUAL.EXE" "$c/$name.EXE" || exit 1
+  flip "$c/$name.EXE" "${damage[$name]}"
+  dosbox_batch_line "CD \\$name" "C:\\KEYDRIVE KEYS.BIN SCREENS.BIN TIMES.BIN C:\\$name.EXE" 'CD \'
+done
 dosbox_run || exit 1
 echo "one dosbox session of ${#cases[@]} scripts: $DOSBOX_MS ms"
 
@@ -190,6 +207,23 @@ for name in "${cases[@]}"; do
   want+=$'exit 00 vector kept\nafter vector kept'
   got=$(dosbox_read "$name/DEVTRAP.LOG")
   [[ $got == "$want" ]] || fail "$name: DEVTRAP's log is '$(head -c 400 <<<"${got//$'\n'/ | }")', expected '${want//$'\n'/ | }'"
+done
+
+# The damaged programs: one record, the end, with exit code 1; the screen
+# blank in 07h but for the line at the top.
+for name in "${!damage[@]}"; do
+  python3 - "$c/$name/SCREENS.BIN" <<'PY' || fail "$name: not the cleared screen with one line and exit code 1"
+import sys
+data = open(sys.argv[1], "rb").read()
+rows, cols = data[1], data[2]
+assert len(data) == 8 + rows * cols * 2, f"{len(data)} bytes: not one record"
+assert data[0] == 2 and data[5] == 1, f"record kind {data[0]}, exit code {data[5]}"
+cells = data[8:]
+line = b"VIEWER: the attached document is damaged"
+assert cells[0:2 * len(line):2] == line, cells[0:2 * len(line):2]
+rest = cells[2 * len(line):]
+assert all(c == 0x20 for c in rest[0::2]) and all(a == 0x07 for a in cells[1::2]), "not blank in 07h"
+PY
 done
 
 [[ $(dosbox_read NODOC.RC) == 1 ]] || fail "VIEWER.EXE without a document: ERRORLEVEL $(dosbox_read NODOC.RC), expected 1"
