@@ -318,6 +318,11 @@ Frame Machine::CurrentFrame() const {
 
 void Machine::Present() { display_.Present(CurrentFrame()); }
 
+void Machine::StopProgram() {
+  Present();
+  display_.Stop();
+}
+
 void Machine::Resize(int rows, int cols) {
   rows = std::clamp(rows, 1, 255);
   cols = std::clamp(cols, 1, 1024);

@@ -41,6 +41,11 @@ class Display {
   // back afterwards; after Resume the next Present repaints every cell.
   virtual void Suspend() = 0;
   virtual void Resume() = 0;
+  // The next Present sends every cell, whatever the display shows.
+  virtual void Forget() {}
+  // The program stops as a job (the display in its normal state meanwhile)
+  // and goes on when continued; nothing where there is no such control.
+  virtual void Stop() {}
 };
 
 // A keyboard event: a key, or a change of the screen's geometry.
@@ -128,6 +133,8 @@ class Machine final : public Platform {
   // ---- state the backends and tests read
   Frame CurrentFrame() const;
   void Present() override;  // hand the current frame to the display
+  void RepaintScreen() override { display_.Forget(); }
+  void StopProgram() override;
   int CursorRow() const { return cursor_row_; }
   int CursorCol() const { return cursor_col_; }
   uint8_t Border() const { return border_; }

@@ -102,6 +102,15 @@ class Platform {
   // nothing.
   virtual void Present() = 0;
 
+  // What a terminal gives a program beyond the PC, nothing on the real PC:
+  // the whole screen sent again at the next Present, whatever the display
+  // shows now (a terminal's Ctrl-L) ...
+  virtual void RepaintScreen() {}
+  // ... and the program's job stopped as the shell's job control stops it
+  // (Ctrl-Z), the display handed back in its normal state; once the job
+  // goes on, the display is taken back and repainted.
+  virtual void StopProgram() {}
+
  protected:
   ~Platform() = default;
   // The backend's end of the program (Exit); it never returns.

@@ -78,6 +78,8 @@ class SimPc final : public pc::Display, public pc::Keyboard, public pc::DosHost 
   std::vector<pc::Cell> presented;  // the cells of the last frame presented
   int suspends = 0;
   int resumes = 0;
+  int forgets = 0;  // full repaints asked for
+  int stops = 0;    // job stops asked for
 
   // ---- files: the host's DOS file services on a temporary directory of
   // this simulated PC's own (removed with it), with faults injected into
@@ -115,6 +117,8 @@ class SimPc final : public pc::Display, public pc::Keyboard, public pc::DosHost 
   void Bell() override {}
   void Suspend() override { ++suspends; }
   void Resume() override { ++resumes; }
+  void Forget() override { ++forgets; }
+  void Stop() override { ++stops; }
   // pc::Keyboard
   pc::KeyEvent WaitKey() override;
   bool KeyWaiting() override { return typed_ahead && !script_.empty() && !script_.front().resize; }

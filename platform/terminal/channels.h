@@ -37,7 +37,13 @@ class TerminalDisplay final : public pc::Display {
     presenter_.Forget();
   }
 
-  void Forget() { presenter_.Forget(); }
+  void Forget() override { presenter_.Forget(); }
+  // The stop handler gives the terminal back and, once continued, takes it
+  // again and has the keyboard repaint (signals.h).
+  void Stop() override {
+    Flush();
+    ::raise(SIGTSTP);
+  }
   void Repaint() {
     presenter_.Repaint();
     Flush();
