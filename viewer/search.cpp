@@ -57,6 +57,17 @@ LoopEntry Viewer::ContinueSearch(pc::Key, uint16_t n) {
     pc_.Bell();
     return LoopEntry::Redraw;
   }
+  const int32_t found = FindForward(start, n);
+  if (found >= 0) {
+    const uint32_t cursor = static_cast<uint32_t>(found);
+    top_ = static_cast<uint16_t>(cursor >= kFoundRowBelowTop ? cursor - kFoundRowBelowTop : 0);
+    return LoopEntry::Redraw;
+  }
+  pc_.Bell();
+  return LoopEntry::Redraw;
+}
+
+int32_t Viewer::FindForward(uint32_t start, uint16_t n) {
   // Each line's start is the one SeekLine gives: the line index holds every
   // 256th line of this same walk, so stepping on from the first seek finds
   // the same positions without walking from an index entry for every line.
@@ -76,14 +87,30 @@ LoopEntry Viewer::ContinueSearch(pc::Key, uint16_t n) {
     cursor += walked;
     if (cursor >= n) break;
     const Pos next = SkipLine(doc_, p);
-    if (filter.MayMatch(p, next) && SearchLine(p).found) {
-      top_ = static_cast<uint16_t>(cursor >= kFoundRowBelowTop ? cursor - kFoundRowBelowTop : 0);
-      return LoopEntry::Redraw;
-    }
+    if (filter.MayMatch(p, next) && SearchLine(p).found) return static_cast<int32_t>(cursor);
     p = next;
   }
-  pc_.Bell();
-  return LoopEntry::Redraw;
+  return -1;
+}
+
+int32_t Viewer::FindBackward(int32_t start, uint16_t n) {
+  if (start >= static_cast<int32_t>(n)) start = static_cast<int32_t>(n) - 1;
+  // Block by block of the line index, each walked forward from its seek:
+  // the last match in a block at or before `start` is the one.
+  constexpr int32_t kBlock = 256;
+  for (int32_t block = start < 0 ? -1 : start / kBlock; block >= 0; --block) {
+    const int32_t first = block * kBlock;
+    int32_t found = -1;
+    for (;;) {
+      const int32_t at = FindForward(static_cast<uint32_t>(found < 0 ? first : found + 1),
+                                     static_cast<uint16_t>(start + 1));
+      if (at < 0) break;
+      found = at;
+    }
+    if (found >= 0) return found;
+    start = first - 1;
+  }
+  return -1;
 }
 
 }  // namespace viewer

@@ -16,6 +16,7 @@ set(viewer_sources
   contents.cpp
   output.cpp
   attachment_check.cpp
+  pager.cpp
 )
 
 # The trailer of a self-displaying program with its check value (zlib's

@@ -44,8 +44,8 @@ const Viewer::KeyEntry Viewer::kMainKeys[] = {
     {0, nullptr},
 };
 
-Viewer::Viewer(pc::Platform& pc, const Document& doc, DocumentCheck* check)
-    : pc_(pc), doc_(doc), check_(check), store_(doc), line_{} {
+Viewer::Viewer(pc::Platform& pc, const Document& doc, DocumentCheck* check, KeySet keys)
+    : pc_(pc), doc_(doc), check_(check), store_(doc), line_{}, pager_(keys == KeySet::kPager) {
   render_.attr = doc.Header().start_attr;
   status_ = doc.Header().status;
 }
@@ -126,10 +126,17 @@ void Viewer::Enter(LoopEntry entry) {
 
 LoopEntry Viewer::NextKey() {
   pc::Key key;
-  const KeyEntry* e = ReadKeyAndDispatch(pc_, kMainKeys, key);
+  const KeyEntry* e = ReadKeyAndDispatch(pc_, pager_ ? kPagerKeys : kMainKeys, key);
   if (pc_.GeometryChanged()) {
     ReadGeometry();
     return LoopEntry::FullRedraw;
+  }
+  if (pager_) {
+    // A note on the status row stands until the next key.
+    const bool noted = note_length_ > 0;
+    note_length_ = 0;
+    const LoopEntry entry = e ? (this->*e->handler)(key, doc_.LineCount()) : LoopEntry::NextKey;
+    return noted && entry == LoopEntry::NextKey ? LoopEntry::Redraw : entry;
   }
   // The main loop hands the line count through to the handler.
   if (e) return (this->*e->handler)(key, doc_.LineCount());
@@ -179,6 +186,11 @@ void Viewer::Redraw() {
   row_ = 1;
   uint16_t line = top_;
   const uint16_t n = doc_.LineCount();
+  while (row_ < status_row_ && pager_) {
+    p = RenderMarkedLine(p, line);
+    CopyRowToScreen();
+    ++line;
+  }
   while (row_ < status_row_) {
     Match m = SearchLine(p);
     p = RenderLine(doc_, p, line, render_, *this, line_);
@@ -188,19 +200,24 @@ void Viewer::Redraw() {
     CopyRowToScreen();
     ++line;
   }
-  // The top line, 1-based, as four digits; from 10,000 on five digits,
-  // which take the place of the character before them.
-  uint32_t shown = static_cast<uint32_t>(top_) + 1;
-  status_[kStatusLineAt - 1] = doc_.Header().status[kStatusLineAt - 1];
-  size_t first = shown > 9999 ? kStatusLineAt - 1 : kStatusLineAt;
-  for (size_t i = kStatusLength; i-- > first;) {
-    status_[i] = static_cast<uint8_t>('0' + shown % 10);
-    shown /= 10;
+  if (pager_) {
+    DrawPagerStatus();
+  } else {
+    // The top line, 1-based, as four digits; from 10,000 on five digits,
+    // which take the place of the character before them.
+    uint32_t shown = static_cast<uint32_t>(top_) + 1;
+    status_[kStatusLineAt - 1] = doc_.Header().status[kStatusLineAt - 1];
+    size_t first = shown > 9999 ? kStatusLineAt - 1 : kStatusLineAt;
+    for (size_t i = kStatusLength; i-- > first;) {
+      status_[i] = static_cast<uint8_t>('0' + shown % 10);
+      shown /= 10;
+    }
+    // The status row comes before the index pass in the first Redraw too,
+    // so that the whole first screen is on display while the one pass over
+    // the document builds the indexes; the pass changes nothing on the
+    // screen.
+    pc_.WriteString(doc_.Header().bar_attr, static_cast<uint8_t>(status_row_), 0, status_);
   }
-  // The status row comes before the index pass in the first Redraw too, so
-  // that the whole first screen is on display while the one pass over the
-  // document builds the indexes; the pass changes nothing on the screen.
-  pc_.WriteString(doc_.Header().bar_attr, static_cast<uint8_t>(status_row_), 0, status_);
   if (!store_.Built()) {
     pc_.Present();
     store_.BuildIndexes();

@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <string_view>
 
 #include "platform/pc/platform.h"
 #include "viewer/document.h"
@@ -44,6 +46,10 @@ class DocumentCheck {
   virtual bool Whole(bool holds_lines) = 0;
 };
 
+// The keys a viewer takes: a document's (the main and contents tables), or
+// the pager's for shown text, a text file or a pipe (viewer/pager.cpp).
+enum class KeySet { kDocument, kPager };
+
 // The exit code of a viewer whose document check failed.
 inline constexpr uint8_t kExitDamaged = 1;
 
@@ -64,7 +70,8 @@ class Viewer : private ScreenControl {
   // With a check, the first Redraw asks it after the index pass; a damaged
   // document is then taken off the screen (every row blank in attribute
   // 07h, the cursor at the top left) and the viewer ends with kExitDamaged.
-  Viewer(pc::Platform& pc, const Document& doc, DocumentCheck* check = nullptr);
+  Viewer(pc::Platform& pc, const Document& doc, DocumentCheck* check = nullptr,
+         KeySet keys = KeySet::kDocument);
 
   // Start-up, the key loop and, on Esc, the exit steps; ends the program
   // through the machine's Exit (pc::ProgramExit).
@@ -87,6 +94,7 @@ class Viewer : private ScreenControl {
   uint16_t VideoSegment() const { return segment_; }
   int16_t ContentsSelection() const { return selection_; }
   bool ContentsMode() const { return render_.contents_mode; }
+  KeySet Keys() const { return pager_ ? KeySet::kPager : KeySet::kDocument; }
   const LineStore& Store() const { return store_; }
   std::span<const uint8_t> SearchString() const;
   void SetTopLine(uint16_t t) { top_ = t; }
@@ -130,7 +138,36 @@ class Viewer : private ScreenControl {
   LoopEntry OutputDocument(uint16_t handle);
   void DrawContents();
 
+  // The first line from `start` on (or back, from `start` down to line 0)
+  // that holds a match of the search string, below line n; -1: none.
+  int32_t FindForward(uint32_t start, uint16_t n);
+  int32_t FindBackward(int32_t start, uint16_t n);
+
+  // Pager key table handlers (viewer/pager.cpp).
+  LoopEntry PagerSearch(pc::Key, uint16_t);
+  LoopEntry PagerRepeat(pc::Key, uint16_t);
+  LoopEntry PagerStart(pc::Key, uint16_t);
+  LoopEntry PagerEnd(pc::Key, uint16_t);
+  LoopEntry PagerLineDown(pc::Key, uint16_t);
+  LoopEntry PagerLineUp(pc::Key, uint16_t);
+  LoopEntry PagerPageDown(pc::Key, uint16_t);
+  LoopEntry PagerPageUp(pc::Key, uint16_t);
+  LoopEntry PagerHalfDown(pc::Key, uint16_t);
+  LoopEntry PagerHalfUp(pc::Key, uint16_t);
+  LoopEntry PagerHelp(pc::Key, uint16_t);
+  LoopEntry PagerRepaint(pc::Key, uint16_t);
+  LoopEntry PagerPrint(pc::Key, uint16_t);
+  LoopEntry PagerWrite(pc::Key, uint16_t);
+
+  LoopEntry PagerFind(bool backward, bool repeated, uint16_t n);
+  // Renders the line at p, every match of the search string in reverse video.
+  Pos RenderMarkedLine(Pos p, uint16_t line);
+  void DrawPagerStatus();
+  void SetNote(std::string_view text, std::span<const uint8_t> tail = {});
+  uint8_t Reversed(uint8_t attr) const;
+
   static const KeyEntry kMainKeys[];
+  static const KeyEntry kPagerKeys[];
 
   pc::Platform& pc_;
   const Document& doc_;
@@ -152,6 +189,12 @@ class Viewer : private ScreenControl {
   uint8_t output_mode_ = kModeSearch;
   int16_t selection_ = 0;
   pc::CriticalVector saved_vector_;
+
+  // The pager's state.
+  bool pager_ = false;
+  bool search_backward_ = false;               // the direction of the last search
+  std::array<uint8_t, kStatusLength> note_{};  // a message for the next status row
+  size_t note_length_ = 0;
 };
 
 }  // namespace viewer

@@ -86,7 +86,12 @@ int ShowText(host::PosixDosHost& host, const std::string& name, const std::strin
     code = WritePlainText(name, doc);
   } else {
     try {
-      code = terminal::Run(host, [&](pc::Machine& machine) { viewer::Viewer(machine, doc).Run(); });
+      // A text is shown in the pager; a document keeps its own keys.
+      const viewer::KeySet keys = shown.kind == mkdoc::ShownDocument::Kind::kText
+                                      ? viewer::KeySet::kPager
+                                      : viewer::KeySet::kDocument;
+      code = terminal::Run(
+          host, [&](pc::Machine& machine) { viewer::Viewer(machine, doc, nullptr, keys).Run(); });
     } catch (const std::exception& e) {
       fprintf(stderr, "%s: %s\n", name.c_str(), e.what());
       return 1;

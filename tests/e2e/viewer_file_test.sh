@@ -2,7 +2,7 @@
 # The viewer given a FILE, told apart by its bytes: a document written by
 # mkdoc encode, a program with a document attached, and a UTF-8 text (its
 # characters that code page 437 lacks shown as the stand-in, and counted on
-# standard error after Esc); the text piped into the bare viewer; T on a
+# standard error after Esc); the text piped into the bare viewer; F2 on a
 # shown text in its own folder (the source unchanged, the text written
 # under another name); and the clear refusals.
 set -u
@@ -46,9 +46,9 @@ check "text: the file's name as the title" e2e_wait_for "notes.txt"
 check "text: its lines" equals "$(e2e_row 1)" "Notizen für heute"
 check "text: the euro sign and the check mark as stand-ins" equals "$(e2e_row 2)" "Preis: 5 ¿ ¿ bar"
 check "text: a TAB to column 8" equals "$(e2e_row 3)" "        Ende"
-check "text: write-out under another name than the source's" contains "$(e2e_row 24)" "T=NOTES.437"
-e2e_keys T
-check "text: T wrote NOTES.437" e2e_until 10 test -s "$tmp/NOTES.437"
+check "text: write-out under another name than the source's" contains "$(e2e_row 24)" "F2=NOTES.437"
+e2e_keys F2
+check "text: F2 wrote NOTES.437" e2e_until 10 test -s "$tmp/NOTES.437"
 check "text: no bell" equals "$(e2e_bell)" 0
 e2e_keys Escape
 check "text: Esc ends with 0" equals "$(e2e_wait_exit)" 0

@@ -13,8 +13,9 @@ namespace viewer {
 
 class ViewerRig {
  public:
-  explicit ViewerRig(std::vector<uint8_t> bytes, pc::Machine::Config config = {})
-      : bytes_(std::move(bytes)), sim(config), doc(bytes_), v(sim.machine(), doc) {
+  explicit ViewerRig(std::vector<uint8_t> bytes, pc::Machine::Config config = {},
+                     KeySet keys = KeySet::kDocument)
+      : bytes_(std::move(bytes)), sim(config), doc(bytes_), v(sim.machine(), doc, nullptr, keys) {
     v.StartUp();
     v.Enter(LoopEntry::FullRedraw);
   }
