@@ -18,7 +18,7 @@ GENERATOR  := $(shell command -v ninja >/dev/null 2>&1 && echo -G Ninja)
 PREFIX     ?= /usr/local
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build run test test-main test-asan bench fuzz dos dos-emulator install package clean
+.PHONY: all build run test test-main test-asan bench fuzz dos dos-emulator dbase-oracles install package clean
 
 all: build
 
@@ -43,7 +43,7 @@ test: test-main test-asan
 	@echo "  unit, end-to-end, man page, package and DOS tests: $$(grep -h 'tests passed' $(BUILD)/ctest.log | tail -n 1)"
 	@echo "  unit tests under AddressSanitizer and UBSan: $$(grep -h 'tests passed' $(ASAN_BUILD)/ctest.log | tail -n 1)"
 
-test-main: build dos dos-emulator
+test-main: build dos dos-emulator dbase-oracles
 	@$(call HAVE_UNIT_TESTS,$(BUILD)) || { echo "$(NEED_GTEST)"; exit 1; }
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --output-log ctest.log
 
@@ -69,6 +69,22 @@ dos-emulator:
 	      echo "DOS tests skipped: dosbox could not be installed (apt-get install dosbox failed)"; \
 	  else \
 	    echo "DOS tests skipped: dosbox is not installed (apt-get install dosbox, or run make test as root)"; \
+	  fi; }
+
+# The table unit's oracle tests read its tables with other programs'
+# readers and writers (tests/unit/dbase/oracle_test.py); installed here
+# as dosbox is, else the test skips and says so.
+DBASE_ORACLES = python3-dbf python3-dbfread shapelib
+dbase-oracles:
+	@dpkg -s $(DBASE_ORACLES) >/dev/null 2>&1 || { \
+	  if [ "$$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1; then \
+	    echo "installing $(DBASE_ORACLES) for the table unit's oracle tests"; \
+	    { timeout 600 apt-get install -y -qq $(DBASE_ORACLES) || \
+	      { timeout 300 apt-get update -qq && timeout 600 apt-get install -y -qq $(DBASE_ORACLES); }; \
+	    } >/dev/null 2>&1 </dev/null || \
+	      echo "table oracle tests skipped: $(DBASE_ORACLES) could not be installed"; \
+	  else \
+	    echo "table oracle tests skipped: $(DBASE_ORACLES) not installed (apt-get install them, or run make test as root)"; \
 	  fi; }
 
 # The unit tests under the sanitizers; the end-to-end, installation and
