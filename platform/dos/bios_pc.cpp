@@ -44,11 +44,6 @@ void SetVector24(uint16_t segment, uint16_t offset) {
                : "memory");
 }
 
-pc::DosResult Result(bool carry, uint16_t ax) {
-  if (carry) return pc::DosResult::Fail(ax);
-  return pc::DosResult::Ok(ax);
-}
-
 // A name as DOS takes it: ended by a 0 byte, at most 127 characters.
 struct DosName {
   char text[128];
@@ -181,32 +176,14 @@ void BiosPc::SetCriticalVector(pc::CriticalVector v) {
 }
 
 pc::DosResult BiosPc::CreateFile(std::string_view name, uint8_t attr) {
-  const DosName dos_name(name);
-  Regs r;
-  r.ax = 0x3C00;
-  r.cx = attr;
-  r.dx = Near(dos_name.text);
-  const bool carry = Int21(r);
-  return Result(carry, r.ax);
+  return files_.Create(name, attr);
 }
 
 pc::DosResult BiosPc::WriteHandle(uint16_t handle, std::span<const uint8_t> bytes) {
-  Regs r;
-  r.ax = 0x4000;
-  r.bx = handle;
-  r.cx = static_cast<uint16_t>(bytes.size() > 0xFFFF ? 0xFFFF : bytes.size());
-  r.dx = Near(bytes.data());
-  const bool carry = Int21(r);
-  return Result(carry, r.ax);
+  return files_.Write(handle, bytes);
 }
 
-pc::DosResult BiosPc::CloseHandle(uint16_t handle) {
-  Regs r;
-  r.ax = 0x3E00;
-  r.bx = handle;
-  const bool carry = Int21(r);
-  return Result(carry, r.ax);
-}
+pc::DosResult BiosPc::CloseHandle(uint16_t handle) { return files_.Close(handle); }
 
 pc::DosResult BiosPc::PrintChar(uint8_t ch) {
   critical_seen = false;

@@ -5,7 +5,8 @@
 // Keys are read with the BIOS extended read; a real screen never changes
 // its geometry under the program, and Present has nothing to do. Line
 // input and its editing, "$" output, files, the printer (handle 4 and
-// function 05h) and program start are DOS's own. The critical-error
+// function 05h) and program start are DOS's own; a file written replaces
+// its old one only when it is whole (write_out.h). The critical-error
 // vector holds either the system's handler (a far address) or a handler of
 // the program, which DOS reaches through a small entry that switches to a
 // stack of its own (critical.S). Before a program is started the
@@ -16,6 +17,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/dos/write_out.h"
 #include "platform/pc/platform.h"
 
 namespace dos {
@@ -61,6 +63,7 @@ class BiosPc final : public pc::Platform {
 
   uint16_t paragraphs_;
   std::string_view exit_line_;
+  WriteOut files_;
 };
 
 }  // namespace dos

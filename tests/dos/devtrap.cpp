@@ -1,4 +1,4 @@
-// DEVTRAP [RULE...] PROGRAM [TAIL]: runs the DOS program PROGRAM (a full
+// DEVTRAP [RULE...] [/D:FOLDER] PROGRAM [TAIL]: runs the DOS program PROGRAM (a full
 // path) with TAIL as its command tail, as the standard printer and as a
 // disk that fails where the rules say. Without a tail of its own it reads
 // the same words from the file DEVTRAP.CFG (so that a program that starts
@@ -17,10 +17,12 @@
 // at most.
 //   /P:CC    every write to the printer (handle 4)
 //   /5:CC    every character printed with function 05h
-//   /C:N:CC  the N-th create (3Ch)
+//   /C:N:CC  the N-th create (3Ch, 5Ah unique, 5Bh new)
 //   /W:N:CC  the N-th write to a file (40h on a handle of 5 or more)
 // CC is the device-error number in hexadecimal (00 write-protected, 02
-// not ready, 0A write fault, ...), N counts from 1.
+// not ready, 0A write fault, ...), N counts from 1. /D:FOLDER (ending in
+// a backslash) puts DEVTRAP's two files there instead (for a program run on a
+// full disk).
 //
 // Only the calls of PROGRAM (and of what it starts) count: not DEVTRAP's
 // own nor those of the program that started DEVTRAP (KEYDRIVE writing its
@@ -84,6 +86,17 @@ char log[4096];
 uint16_t log_length = 0;
 uint16_t bells_logged = 0;
 uint8_t buffer[512];
+const char* folder = "";  // of DEVTRAP's files
+
+// FOLDER and name, 0-ended, in a buffer of its own.
+const char* InFolder(const char* name) {
+  static char path[80];
+  size_t n = 0;
+  for (const char* p = folder; *p != '\0' && n + 1 < sizeof path; ++p) path[n++] = *p;
+  for (const char* p = name; *p != '\0' && n + 1 < sizeof path; ++p) path[n++] = *p;
+  path[n] = '\0';
+  return path;
+}
 
 [[noreturn]] void Fail(const char* what) {
   static const char prefix[] = "DEVTRAP: ";
@@ -184,7 +197,7 @@ uint8_t RaiseCritical(uint8_t function, const Rule& rule, bool printer, uint16_t
   if (printer) {
     ah |= 0x80;
   } else {
-    ah |= function == 0x3C ? 0x04 : 0x06;
+    ah |= function == 0x40 ? 0x06 : 0x04;
   }
   uint8_t answer = 3;
   for (int tries = 0; tries < 3; ++tries) {
@@ -252,7 +265,7 @@ Rule ParseRule(const char* w) {
   Rule r;
   r.kind = w[1] >= 'a' && w[1] <= 'z' ? static_cast<char>(w[1] - 'a' + 'A') : w[1];
   if ((r.kind != 'P' && r.kind != '5' && r.kind != 'C' && r.kind != 'W') || w[2] != ':')
-    Fail("usage: DEVTRAP [/P:CC] [/5:CC] [/C:N:CC] [/W:N:CC] PROGRAM [TAIL]");
+    Fail("usage: DEVTRAP [/P:CC] [/5:CC] [/C:N:CC] [/W:N:CC] [/D:FOLDER] PROGRAM [TAIL]");
   const char* p = w + 3;
   if (r.kind == 'C' || r.kind == 'W') {
     while (*p >= '0' && *p <= '9') r.nth = static_cast<uint16_t>(r.nth * 10 + (*p++ - '0'));
@@ -271,7 +284,8 @@ uint8_t DevTrap21() {
   const uint8_t function = static_cast<uint8_t>(f.eax >> 8);
   const uint16_t handle = static_cast<uint16_t>(f.ebx);
   const bool printer_write = function == 0x40 && handle == 4;
-  if (function != 0x05 && function != 0x3C && function != 0x40 && function != 0x4C) return 0;
+  const bool create = function == 0x3C || function == 0x5A || function == 0x5B;
+  if (function != 0x05 && !create && function != 0x40 && function != 0x4C) return 0;
   const uint16_t caller = CurrentPsp();
   if (caller == own_psp || caller == parent_psp) return 0;
   uint8_t served = 0;
@@ -301,7 +315,6 @@ uint8_t DevTrap21() {
     }
     served = 1;
   } else {
-    const bool create = function == 0x3C;
     if (!create && handle < 5) return 0;
     const Rule* rule = create ? NextCall('C', 2) : NextCall('W', 3);
     if (rule == nullptr) return 0;
@@ -351,18 +364,23 @@ int main() {
   }
   char* program = Word(p);
   while (program[0] == '/') {
-    if (rule_count == sizeof rules / sizeof rules[0]) Fail("too many rules");
-    rules[rule_count++] = ParseRule(program);
+    if ((program[1] == 'D' || program[1] == 'd') && program[2] == ':') {
+      folder = program + 3;
+    } else {
+      if (rule_count == sizeof rules / sizeof rules[0]) Fail("too many rules");
+      rules[rule_count++] = ParseRule(program);
+    }
     program = Word(p);
   }
-  if (program[0] == '\0') Fail("usage: DEVTRAP [/P:CC] [/5:CC] [/C:N:CC] [/W:N:CC] PROGRAM [TAIL]");
+  if (program[0] == '\0')
+    Fail("usage: DEVTRAP [/P:CC] [/5:CC] [/C:N:CC] [/W:N:CC] [/D:FOLDER] PROGRAM [TAIL]");
   while (*p == ' ') ++p;
 
   own_psp = psp;
   parent_psp = dos::PeekWord(psp, 0x16);
   dos::Regs r;
   r.ax = 0x3C00;
-  r.dx = dos::Near("PRINTED.OUT");
+  r.dx = dos::Near(InFolder("PRINTED.OUT"));
   if (dos::Int21(r)) Fail("cannot create PRINTED.OUT");
   capture = r.ax;
 
@@ -391,7 +409,7 @@ int main() {
   dos::Int21(r);
   r = dos::Regs{};
   r.ax = 0x3C00;
-  r.dx = dos::Near("DEVTRAP.LOG");
+  r.dx = dos::Near(InFolder("DEVTRAP.LOG"));
   if (dos::Int21(r)) Fail("cannot create DEVTRAP.LOG");
   const uint16_t log_file = r.ax;
   if (dos::WriteHandle(log_file, log, log_length) != log_length) Fail("cannot write DEVTRAP.LOG");

@@ -12,6 +12,7 @@
 //   --bells FILE          the number of bells rung, as a decimal line
 //   --printer-offline     every write to the printer is a device error
 //   --printer-refuses-job the form feed that ends a job is a device error
+//   --put FILE, --put-read-only FILE  FILE in the viewer's folder first
 //   --create-fault N=CODE, --write-fault N=CODE  the N-th create or write
 //                         of a file fails with CODE (150 + a device-error
 //                         number for a device error; host/faults.h)
@@ -134,17 +135,20 @@ int main(int argc, char** argv) {
                  "         DOCUMENT SCRIPT KEYS SCREENS FILES [ROWS]\n");
     return 2;
   };
-  enum { kPrinted = 1, kBells, kOffline, kRefuses, kCreateFault, kWriteFault };
+  enum { kPrinted = 1, kBells, kOffline, kRefuses, kCreateFault, kWriteFault, kPut, kPutReadOnly };
   static const option long_options[] = {{"printed", required_argument, nullptr, kPrinted},
                                         {"bells", required_argument, nullptr, kBells},
                                         {"printer-offline", no_argument, nullptr, kOffline},
                                         {"printer-refuses-job", no_argument, nullptr, kRefuses},
                                         {"create-fault", required_argument, nullptr, kCreateFault},
                                         {"write-fault", required_argument, nullptr, kWriteFault},
+                                        {"put", required_argument, nullptr, kPut},
+                                        {"put-read-only", required_argument, nullptr, kPutReadOnly},
                                         {nullptr, 0, nullptr, 0}};
   std::string printed_file, bells_file;
   bool offline = false, refuses = false;
   std::map<int, uint16_t> create_faults, write_faults;
+  std::vector<std::pair<std::string, bool>> put;  // a file, and whether read-only
   for (int opt; (opt = getopt_long(argc, argv, "", long_options, nullptr)) != -1;) {
     int n = 0, code = 0;
     char rest = 0;
@@ -166,6 +170,10 @@ int main(int argc, char** argv) {
         if (std::sscanf(optarg, "%d=%d%c", &n, &code, &rest) != 2 || n < 1 || code < 1)
           return usage();
         (opt == kCreateFault ? create_faults : write_faults)[n] = static_cast<uint16_t>(code);
+        break;
+      case kPut:
+      case kPutReadOnly:
+        put.emplace_back(optarg, opt == kPutReadOnly);
         break;
       default:
         return usage();
@@ -193,6 +201,8 @@ int main(int argc, char** argv) {
     sim.printer_refuses_job = refuses;
     sim.faults.create = create_faults;
     sim.faults.write = write_faults;
+    for (const auto& [file, read_only] : put)
+      sim.PutFile(std::filesystem::path(file).filename().string(), ReadAll(file), read_only);
     for (const pc::Key& key : keys) sim.Type(key);
     sim.program = [](sim::SimPc&) { return pc::DosResult::Ok(); };
     Bytes screens;

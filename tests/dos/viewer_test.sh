@@ -20,6 +20,10 @@
 # simulated PC with the same fault, with the viewer's own handler
 # answering fail once; and every program must leave the critical-error
 # vector as DOS keeps it, at its exit and after it.
+# T onto two floppy images (FAT12, tests/dos/fat_image.py): a full one
+# (8 KB free) and one whose old HANDBUCH.TXT is read-only. Each time the
+# viewer rings, the old file stays as it was, and nothing else is left on
+# the disk.
 # A MANUAL.EXE with one byte flipped in its line count, and one with a
 # byte flipped in its text: after the first screen the index pass finds
 # the damage; the screen is cleared, one line says so, ERRORLEVEL 1.
@@ -82,7 +86,7 @@ declare -A trap=([PRINTM]='' [PRINTP]='' [PRINTG]='' [PRINTE]='' [OFFLINE]='/P:0
 declare -A faults=([OFFLINE]='--printer-offline' [NOPAPER]='--printer-refuses-job'
   [WFAULT]='--write-fault 3=160' [WPROT]='--create-fault 1=150')
 declare -A critical=([OFFLINE]='critical 40 02 B9' [NOPAPER]='critical 05 09 B9'
-  [WFAULT]='critical 40 0A 3F' [WPROT]='critical 3C 00 3D')
+  [WFAULT]='critical 40 0A 3F' [WPROT]='critical 5A 00 3D')
 declare -A script=(
   [SCROLLM]='PgDn End Home Right Right Left Left Left PgDn Down Down Up PgUp PgUp Up F11 Escape'
   [SCROLLP]='PgDn PgDn Right Right Right Right Right Right Right Right Right Right Right Right Right Right Right Right Right Right Right Right Right Right Right Left End Up Escape'
@@ -98,6 +102,9 @@ declare -A script=(
   [PRINTM]='PgDn D Escape' [PRINTP]='D Escape' [PRINTG]='End D Escape' [PRINTE]='D Escape'
   [OFFLINE]='PgDn D PgDn Escape' [NOPAPER]='D PgDn Escape' [WFAULT]='T PgDn Escape'
   [WPROT]='PgDn T Escape')
+# An old file of T's name beside the program: replaced by a whole write,
+# kept by a failed one.
+declare -A old=([WRITEM]=HANDBUCH.TXT [WFAULT]=HANDBUCH.TXT)
 # F11 in the scroll script matches no key: it draws nothing and sounds nothing.
 script[SCROLLM]=${script[SCROLLM]/F11 /}
 
@@ -105,8 +112,14 @@ dosbox_batch_line 'COPY Z:\COMMAND.COM C:\COMMAND.COM >NUL' 'SET PATH=C:\;Z:\'
 for name in "${cases[@]}"; do
   mkdir "$c/$name" "$work/$name" || exit 1
   printf '%s\n' "${script[$name]}" >"$work/$name/script"
+  put=()
+  if [[ -n ${old[$name]:-} ]]; then
+    mkdir "$work/$name/old" && printf 'alte Fassung\r\n' >"$work/$name/old/${old[$name]}" &&
+      cp "$work/$name/old/${old[$name]}" "$c/$name/" || exit 1
+    put=(--put "$work/$name/old/${old[$name]}")
+  fi
   # shellcheck disable=SC2086 # the faults are options, word for word
-  "$BUILD_DIR/dos_reference" ${faults[$name]:-} --printed "$work/$name/printed" \
+  "$BUILD_DIR/dos_reference" ${faults[$name]:-} "${put[@]}" --printed "$work/$name/printed" \
     --bells "$work/$name/bells" "${document[${program[$name]}]}" "$work/$name/script" \
     "$c/$name/KEYS.BIN" "$work/$name/screens" "$work/$name/files" "${rows[$name]:-25}" || exit 1
   [[ $name == ROWS50 ]] && dosbox_batch_line 'C:\LINES50'
@@ -133,6 +146,21 @@ flip() {
 }
 at=$("$BUILD_DIR/mkdoc" info "$DOS_BUILD_DIR/MANUAL.EXE" | sed -n 's/.*laid out at byte \([0-9]*\).*/\1/p')
 [[ -n $at ]] || { echo "FAILED: mkdoc info names no document offset" >&2; exit 1; }
+printf 'T PgDn Escape\n' >"$work/disk.script"
+printf 'alte Fassung\r\n' >"$work/old.txt"
+declare -A disk=([FULL]=D [RDONLY]=E)
+for name in "${!disk[@]}"; do
+  mkdir "$c/$name" || exit 1
+  "$BUILD_DIR/dos_reference" "$work/manual.doc" "$work/disk.script" "$c/$name/KEYS.BIN" \
+    /dev/null "$work/$name.files" || exit 1
+  printf '/D:C:\\%s\\ C:\\MANUAL.EXE\r\n' "$name" >"$work/$name.cfg"
+  ro="" free=8192
+  [[ $name == RDONLY ]] && ro=:ro free=200000
+  python3 "$here/fat_image.py" make "$work/$name.img" --free "$free" \
+    "DEVTRAP.CFG=$work/$name.cfg" "HANDBUCH.TXT=$work/old.txt$ro" || exit 1
+  dosbox_batch_line "IMGMOUNT ${disk[$name]} \"$work/$name.img\" -t floppy" "${disk[$name]}:" \
+    "C:\\KEYDRIVE C:\\$name\\KEYS.BIN C:\\$name\\SCREENS.BIN C:\\$name\\TIMES.BIN C:\\DEVTRAP.EXE" 'C:'
+done
 declare -A damage=([BADCOUNT]=$((at + 181)) [BADTEXT]=$((at + 40000)))
 for name in "${!damage[@]}"; do
   mkdir "$c/$name" && : >"$c/$name/KEYS.BIN" && cp "$DOS_BUILD_DIR/MANUAL.EXE" "$c/$name.EXE" || exit 1
@@ -182,6 +210,11 @@ for name in "${cases[@]}"; do
       fail "$name: $base differs from the host build's: $(cmp "$f" "$c/$name/$base" | head -1)"
     fi
   done
+  # Nothing else: no temporary file left, no partial file under the name.
+  got=$(cd "$c/$name" && ls -A | grep -v -x -e KEYS.BIN -e SCREENS.BIN -e TIMES.BIN \
+    -e DEVTRAP.CFG -e DEVTRAP.LOG -e PRINTED.OUT | tr '\n' ' ')
+  want=$(ls -A "$work/$name/files" | tr '\n' ' ')
+  [[ $got == "$want" ]] || fail "$name: the folder holds '$got', the simulated PC's '$want'"
 done
 
 # The printer and the device errors. The print job: the simulated PC's,
@@ -193,7 +226,7 @@ for name in "${cases[@]}"; do
   if ! cmp -s "$d/PRINTED.OUT" "$work/$name/printed"; then
     fail "$name: the printer got other bytes than the simulated PC's: $(cmp "$d/PRINTED.OUT" "$work/$name/printed" 2>&1 | head -1)"
   fi
-  if [[ -z ${faults[$name]:-} ]]; then
+  if [[ $name == PRINT? ]]; then
     { "$BUILD_DIR/mkdoc" text --raw "${document[${program[$name]}]}" && printf '\f'; } >"$work/$name/job"
     cmp -s "$d/PRINTED.OUT" "$work/$name/job" ||
       fail "$name: the printout is not mkdoc text --raw and a form feed: $(cmp "$d/PRINTED.OUT" "$work/$name/job" 2>&1 | head -1)"
@@ -207,6 +240,21 @@ for name in "${cases[@]}"; do
   want+=$'exit 00 vector kept\nafter vector kept'
   got=$(dosbox_read "$name/DEVTRAP.LOG")
   [[ $got == "$want" ]] || fail "$name: DEVTRAP's log is '$(head -c 400 <<<"${got//$'\n'/ | }")', expected '${want//$'\n'/ | }'"
+done
+
+# The full disk and the read-only file: the bell, the old file as it was
+# (read-only still), and only the files that were there.
+for name in "${!disk[@]}"; do
+  log=$(dosbox_read "$name/DEVTRAP.LOG" 2>/dev/null)
+  [[ $log == $'bell\nexit 00 vector kept\nafter vector kept' ]] ||
+    fail "$name: DEVTRAP's log is '${log//$'\n'/ | }', expected the bell and the exit"
+  files=$(python3 "$here/fat_image.py" list "$work/$name.img" | awk '{ print $1, $2 }' | tr '\n' ' ')
+  attr=20
+  [[ $name == RDONLY ]] && attr=21
+  [[ $files == "DEVTRAP.CFG 20 HANDBUCH.TXT $attr FILLER.BIN 20 " ]] ||
+    fail "$name: the disk holds '$files'"
+  python3 "$here/fat_image.py" get "$work/$name.img" HANDBUCH.TXT | cmp -s - "$work/old.txt" ||
+    fail "$name: the old HANDBUCH.TXT was changed"
 done
 
 # The damaged programs: one record, the end, with exit code 1; the screen
