@@ -9,6 +9,9 @@ set(dos_tests ${TOOLBOX_ROOT}/tests/dos)
 dos_program(MEMHOLD ${dos_tests}/memhold.cpp)
 dos_program(DOSDATE ${dos_tests}/dosdate.cpp)
 dos_program(RTPROBE ${dos_tests}/rt_probe.cpp)
+# DBRECORD is db_record, the table unit's records, one source for both
+# builds.
+dos_program(DBRECORD ${dos_tests}/db_record.cpp ${dbase_sources})
 # KEYDRIVE, the key driver and screen recorder; ZIRKOMAT, the menu program
 # the viewer starts; MCBLIST, the memory report; LINES50, the 50-row
 # screen.
