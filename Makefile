@@ -9,16 +9,19 @@
 # make package  the Debian packages zirkomat and zirkomat-dbgsym in build/package/
 # make dos    build the DOS programs into build-dos/ (ADDRSETU.EXE), with the
 #             machine's g++ and binutils and our mkexe
+# make windows  build the Windows console programs into build-win/ (and
+#             build-win/zirkomat-windows.zip) with Debian's mingw-w64
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 DOS_BUILD  ?= build-dos
+WIN_BUILD  ?= build-win
 GENERATOR  := $(shell command -v ninja >/dev/null 2>&1 && echo -G Ninja)
 PREFIX     ?= /usr/local
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build run test test-main test-asan bench fuzz dos dos-emulator dbase-oracles install package clean
+.PHONY: all build run test test-main test-asan bench fuzz dos dos-emulator dbase-oracles windows windows-tools windows-for-test wine install package clean
 
 all: build
 
@@ -40,10 +43,10 @@ run: build
 # The last lines make test prints: the summary of each test run.
 test: test-main test-asan
 	@echo "make test: all tests passed"
-	@echo "  unit, end-to-end, man page, package and DOS tests: $$(grep -h 'tests passed' $(BUILD)/ctest.log | tail -n 1)"
+	@echo "  unit, end-to-end, man page, package, DOS and Windows tests: $$(grep -h 'tests passed' $(BUILD)/ctest.log | tail -n 1)"
 	@echo "  unit tests under AddressSanitizer and UBSan: $$(grep -h 'tests passed' $(ASAN_BUILD)/ctest.log | tail -n 1)"
 
-test-main: build dos dos-emulator dbase-oracles
+test-main: build dos dos-emulator dbase-oracles windows-for-test wine
 	@$(call HAVE_UNIT_TESTS,$(BUILD)) || { echo "$(NEED_GTEST)"; exit 1; }
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --output-log ctest.log
 
@@ -87,6 +90,58 @@ dbase-oracles:
 	    echo "table oracle tests skipped: $(DBASE_ORACLES) not installed (apt-get install them, or run make test as root)"; \
 	  fi; }
 
+# The Windows programs: their own CMake project over the same sources,
+# cross-compiled with mingw-w64 (installed here when missing and the run
+# is root with apt-get, as CI is); the host's mkdoc attaches the documents.
+WIN_CXX := x86_64-w64-mingw32-g++-posix
+windows: build windows-tools
+	@test -f $(WIN_BUILD)/CMakeCache.txt || \
+	  cmake -S platform/windows -B $(WIN_BUILD) $(GENERATOR) \
+	    -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/platform/windows/toolchain.cmake \
+	    -DMKDOC=$(abspath $(BUILD))/mkdoc
+	cmake --build $(WIN_BUILD) -j $(JOBS)
+
+windows-tools:
+	@{ command -v $(WIN_CXX) >/dev/null 2>&1 && \
+	   test -f /usr/x86_64-w64-mingw32/include/zlib.h; } || { \
+	  if [ "$$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1; then \
+	    echo "installing mingw-w64 and its zlib for the Windows build"; \
+	    pkgs="g++-mingw-w64-x86-64-posix libz-mingw-w64-dev"; \
+	    { timeout 900 apt-get install -y -qq --no-install-recommends $$pkgs || \
+	      { timeout 300 apt-get update -qq && \
+	        timeout 900 apt-get install -y -qq --no-install-recommends $$pkgs; }; \
+	    } >/dev/null 2>&1 </dev/null || \
+	      { echo "make windows: apt-get install $$pkgs failed"; exit 1; }; \
+	  else \
+	    echo "make windows needs mingw-w64: apt-get install g++-mingw-w64-x86-64-posix libz-mingw-w64-dev"; \
+	    exit 1; \
+	  fi; }
+
+# make test builds the Windows programs where mingw-w64 is there or can be
+# installed; otherwise the Windows tests skip, and this says so.
+windows-for-test: build
+	@if $(MAKE) --no-print-directory windows-tools; then \
+	  $(MAKE) --no-print-directory windows; \
+	else \
+	  echo "Windows tests skipped: mingw-w64 is missing"; \
+	fi
+
+# The Windows tests run the programs under wine. Installed here when
+# missing and the run is root with apt-get; otherwise the tests skip, and
+# this says so in one line.
+wine:
+	@command -v wine >/dev/null 2>&1 || { \
+	  if [ "$$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1; then \
+	    echo "installing wine for the Windows tests"; \
+	    { timeout 900 apt-get install -y -qq --no-install-recommends wine64 wine || \
+	      { timeout 300 apt-get update -qq && \
+	        timeout 900 apt-get install -y -qq --no-install-recommends wine64 wine; }; \
+	    } >/dev/null 2>&1 </dev/null || \
+	      echo "Windows tests skipped: wine could not be installed (apt-get install wine64 wine failed)"; \
+	  else \
+	    echo "Windows tests skipped: wine is not installed (apt-get install wine64 wine, or run make test as root)"; \
+	  fi; }
+
 # The unit tests under the sanitizers; the end-to-end, installation and
 # DOS tests run above.
 test-asan:
@@ -95,7 +150,7 @@ test-asan:
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  ctest --output-on-failure -j $(JOBS) -E '^(e2e|package|dos)_' --output-log ctest.log
+	  ctest --output-on-failure -j $(JOBS) -E '^(e2e|package|dos|windows)_' --output-log ctest.log
 
 bench: build
 	@$(call HAVE_BENCHMARKS,$(BUILD)) || { echo "$(NEED_BENCHMARK)"; exit 1; }
@@ -115,4 +170,4 @@ package: build
 	cd $(BUILD) && cpack
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(DOS_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(DOS_BUILD) $(WIN_BUILD)

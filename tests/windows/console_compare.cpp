@@ -1,0 +1,136 @@
+// console_compare DOCUMENT KEYS SCREENS [ROWS]: compares the screens that
+// WINDRIVE recorded in a Windows console (SCREENS) with the simulated PC's
+// for the same document and keys (KEYS, the BIOS words WINDRIVE typed),
+// on a colour screen of ROWS x 80 (25 unless given). The viewer runs on
+// the simulated PC; at each key wait outside DOS's line input, and at its
+// end, its screen must be the next record's, cell for cell:
+//   - the header: kind, rows, columns, cursor row and column; at the end
+//     the exit code (what the console cannot tell, blinking and border, is
+//     not compared);
+//   - each character: the PC's, 00h shown as a blank (20h);
+//   - each attribute: the PC's, but where the PC blinks (blinking on and
+//     bit 7 set) the console shows the cell with bit 7 cleared, or, in the
+//     blink's dark phase, with its foreground the background's colour.
+// Prints the first difference (record, row, column) and exits 1; 0 when
+// every record is equal and none is missing or left over; 2 for a usage
+// error.
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/sim/sim_pc.h"
+#include "tests/dos/screen_record.h"
+#include "viewer/document.h"
+#include "viewer/viewer.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path);
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+struct Compare {
+  const Bytes& screens;
+  size_t at = 0;  // the next record's first byte
+  int record = 0;
+  std::string difference;
+
+  bool Next(const pc::Machine& m, uint8_t kind, int code) {
+    if (!difference.empty()) return false;
+    const size_t size = screens::kHeaderBytes + static_cast<size_t>(m.Rows()) * m.Cols() * 2;
+    if (at + size > screens.size()) {
+      difference = "record " + std::to_string(record) + " is missing";
+      return false;
+    }
+    const uint8_t* r = screens.data() + at;
+    const int header[] = {kind, m.Rows(), m.Cols(), m.CursorRow(), m.CursorCol(), code};
+    const char* names[] = {"kind", "rows", "columns", "cursor row", "cursor column", "exit code"};
+    for (int i = 0; i < (kind == screens::kEnd ? 6 : 5); ++i) {
+      if (r[i] != header[i]) {
+        difference = "record " + std::to_string(record) + ": " + names[i] + " " +
+                     std::to_string(r[i]) + ", expected " + std::to_string(header[i]);
+        return false;
+      }
+    }
+    const uint8_t* cell = r + screens::kHeaderBytes;
+    for (int row = 0; row < m.Rows(); ++row) {
+      for (int col = 0; col < m.Cols(); ++col, cell += 2) {
+        const pc::Cell pc = m.At(row, col);
+        const uint8_t ch = pc.ch == 0x00 ? 0x20 : pc.ch;
+        uint8_t on = pc.attr, off = pc.attr;
+        if (m.Blink() && (pc.attr & 0x80) != 0) {
+          on = pc.attr & 0x7F;
+          off = static_cast<uint8_t>((on & 0x70) | (on >> 4));
+        }
+        if (cell[0] != ch || (cell[1] != on && cell[1] != off)) {
+          char text[200];
+          std::snprintf(
+              text, sizeof text,
+              "record %d, row %d, column %d: %02X/%02X in the console, expected %02X/%02X "
+              "(the simulated PC's %02X/%02X, blinking %s)",
+              record, row, col, cell[0], cell[1], ch, on, pc.ch, pc.attr, m.Blink() ? "on" : "off");
+          difference = text;
+          return false;
+        }
+      }
+    }
+    at += size;
+    ++record;
+    return true;
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int rows = argc == 5 ? std::atoi(argv[4]) : 25;
+  if ((argc != 4 && argc != 5) || rows < 4 || rows > 60) {
+    std::fprintf(stderr, "usage: console_compare DOCUMENT KEYS SCREENS [ROWS]\n");
+    return 2;
+  }
+  try {
+    const Bytes document = ReadAll(argv[1]);
+    const Bytes words = ReadAll(argv[2]);
+    const Bytes screens = ReadAll(argv[3]);
+    pc::Machine::Config config;
+    config.rows = rows;
+    sim::SimPc sim(config);
+    for (size_t i = 0; i + 1 < words.size(); i += 2) sim.Type(pc::Key{words[i + 1], words[i]});
+    sim.program = [](sim::SimPc&) { return pc::DosResult::Ok(); };
+    Compare compare{screens, 0, 0, {}};
+    sim.on_wait = [&](sim::SimPc& s) {
+      if (s.machine().InDos()) return;
+      compare.Next(s.machine(), s.KeysLeft() > 0 ? screens::kKeyWait : screens::kScriptUsedUp, 0);
+    };
+    const viewer::Document doc(document);
+    const sim::RunEnd end =
+        sim::RunUntilEnd(sim, [&](pc::Machine& m) { viewer::Viewer(m, doc).Run(); });
+    sim.on_wait = nullptr;
+    if (end.kind != sim::RunEnd::Exit) {
+      std::fprintf(stderr, "console_compare: the viewer did not end on the simulated PC\n");
+      return 1;
+    }
+    compare.Next(sim.machine(), screens::kEnd, end.code);
+    if (compare.difference.empty() && compare.at != screens.size()) {
+      compare.difference =
+          "the console has more records than the simulated PC's " + std::to_string(compare.record);
+    }
+    if (!compare.difference.empty()) {
+      std::fprintf(stderr, "console_compare: %s\n", compare.difference.c_str());
+      return 1;
+    }
+    std::printf("%d\n", compare.record);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "console_compare: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# MANUAL.EXE, PRODUCTS.EXE and a generated document of more than 64 KB as
+# Windows console programs under wine, against the host build's viewer on
+# the simulated PC. Each case of the table below is a document and a key
+# script: WINDRIVE runs the program in its console with the script's keys
+# (dos_reference writes them as BIOS words, and the write-out files the
+# simulated PC's viewer leaves) and records the window at each key wait and
+# at the end; console_compare runs the same keys on the simulated PC and
+# compares every record cell for cell. The files that write-out (T,
+# Alt-T) leaves must be the simulated PC's byte for byte. VIEWER.EXE, which
+# carries no document, ends at once with 1.
+set -u
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source "$here/wine.sh"
+wine_test_start
+wine_require "$WIN_BUILD_DIR"/{MANUAL,PRODUCTS,VIEWER,WINDRIVE}.EXE \
+  "$BUILD_DIR"/{mkdoc,dos_reference,console_compare}
+wine_init || exit 1
+work=$WINE_WORK
+
+# The generated document: 2,600 lines, over 64 KB of text, with contents
+# entries, chapter targets, colour and blink escapes, tabs and runs.
+awk 'BEGIN {
+  print "title: Erzeugtes Dokument"
+  print "file: ERZEUGT.TXT"
+  print "---"
+  for (i = 0; i < 2600; i++) {
+    if (i % 200 == 0) { printf "~#IAbschnitt %d~0C ab Zeile %d~70\n", i / 200, i; continue }
+    if (i % 200 == 1) { printf "~#%dKapitel %d\n", (i / 200) % 10, (i / 200) % 10; continue }
+    if (i % 97 == 0) { printf "~00Zeile %d\tmit Tab\tund hellem Grund ~F1blink~70~11\n", i; continue }
+    printf "Zeile %05d: Suchwort%d ......................................  %s\n", i, i % 13, (i % 7 == 0 ? "Drucker" : "Text")
+  }
+}' >"$work/gen.txt"
+"$BUILD_DIR/mkdoc" encode "$work/gen.txt" -o "$work/gen.doc" || exit 1
+"$BUILD_DIR/mkdoc" attach "$work/gen.doc" --viewer "$WIN_BUILD_DIR/VIEWER.EXE" -o "$work/GEN.EXE" || exit 1
+"$BUILD_DIR/mkdoc" extract "$WIN_BUILD_DIR/MANUAL.EXE" -o "$work/manual.doc" || exit 1
+"$BUILD_DIR/mkdoc" extract "$WIN_BUILD_DIR/PRODUCTS.EXE" -o "$work/products.doc" || exit 1
+cp "$WIN_BUILD_DIR"/{MANUAL,PRODUCTS}.EXE "$work/" || exit 1
+
+# The cases: program, document, key script.
+cases=(SCROLLM SCROLLP SEARCH CONTENTS WRITEM WRITEP RAWP GEN GENWRITE ROWS50)
+declare -A program=(
+  [SCROLLM]=MANUAL [SCROLLP]=PRODUCTS [SEARCH]=MANUAL [CONTENTS]=MANUAL [WRITEM]=MANUAL
+  [WRITEP]=PRODUCTS [RAWP]=PRODUCTS [GEN]=GEN [GENWRITE]=GEN [ROWS50]=MANUAL)
+declare -A rows=([ROWS50]=50)
+declare -A document=(
+  [MANUAL]=$work/manual.doc [PRODUCTS]=$work/products.doc [GEN]=$work/gen.doc)
+declare -A script=(
+  [SCROLLM]='PgDn End Home Right Right Left Left Left PgDn Down Down Up PgUp PgUp Up Escape'
+  [SCROLLP]='PgDn PgDn Right Right Right Right Right Right Right Right Right Right Right Right Right Right Right Right Right Right Right Right Right Right Right Left End Up Escape'
+  [SEARCH]='S =xqzqx Enter S =druckerx BSpace Enter W W Space S =straße Enter PgDn S Enter Escape'
+  [CONTENTS]='I Down Down Enter PgDn I End PgUp Up Enter I Escape F3 F10 F1 F9 Escape'
+  [WRITEM]='PgDn T PgDn Escape'
+  [WRITEP]='T Escape'
+  [RAWP]='M-t PgUp Escape'
+  [GEN]='PgDn PgDn End Home I PgDn Down Enter F5 F10 S =suchwort7 Enter W W Right Right Home PgDn Escape'
+  [GENWRITE]='End M-t Home Escape'
+  [ROWS50]='PgDn End Up Home S =drucker Enter I PgDn Enter F2 Right Escape')
+
+screens=0
+for name in "${cases[@]}"; do
+  dir=$work/$name
+  mkdir "$dir" || exit 1
+  printf '%s\n' "${script[$name]}" >"$dir/script"
+  doc=${document[${program[$name]}]}
+  "$BUILD_DIR/dos_reference" "$doc" "$dir/script" "$dir/KEYS.BIN" "$dir/ref.screens" \
+    "$dir/ref" "${rows[$name]:-25}" || exit 1
+  wine_console "${rows[$name]:-25}" "$dir" wine "$WIN_BUILD_DIR/WINDRIVE.EXE" KEYS.BIN SCREENS.BIN \
+    "Z:$work/${program[$name]}.EXE"
+  rc=$?
+  ((rc == 0)) || { fail "$name: WINDRIVE ended with $rc"; continue; }
+  if ! n=$("$BUILD_DIR/console_compare" "$doc" "$dir/KEYS.BIN" "$dir/SCREENS.BIN" "${rows[$name]:-25}"); then
+    fail "$name: the console's screens differ from the simulated PC's"
+    continue
+  fi
+  screens=$((screens + n))
+  for f in "$dir/ref"/*; do
+    [[ -e $f ]] || continue
+    base=$(basename "$f")
+    if [[ ! -f $dir/$base ]]; then
+      fail "$name: the Windows program wrote no $base"
+    elif ! cmp -s "$f" "$dir/$base"; then
+      fail "$name: $base differs from the host build's: $(cmp "$f" "$dir/$base" | head -1)"
+    fi
+  done
+done
+for f in WRITEM/HANDBUCH.TXT WRITEP/PRODUKTE.TXT RAWP/PRODUKTE.TXT GENWRITE/ERZEUGT.TXT; do
+  [[ -s $work/$f ]] || fail "no write-out file $f"
+done
+
+# VIEWER.EXE without a document ends at once with 1, saying so.
+mkdir "$work/NODOC" || exit 1
+wine_console 25 "$work/NODOC" wine "$WIN_BUILD_DIR/VIEWER.EXE" 2>"$work/NODOC/err"
+rc=$?
+((rc == 1)) || fail "VIEWER.EXE without a document: exit code $rc, expected 1"
+grep -q 'no document is attached' "$work/NODOC/err" || fail "VIEWER.EXE without a document said: $(cat "$work/NODOC/err")"
+
+echo "${#cases[@]} scripts, $screens screens equal to the simulated PC's"
+((failures == 0)) || { echo "$failures failures" >&2; exit 1; }
+echo "PASS"

@@ -1,0 +1,182 @@
+// WINDRIVE KEYS SCREENS PROGRAM [ARGUMENT...]: runs a console program in
+// this console with a key script, for the tests of the Windows build.
+// KEYS holds the keys as little-endian BIOS words (tests/dos/screen_record.h);
+// each is typed with WriteConsoleInputW as the console gives it (the scan
+// code, the character, the modifier keys; a key-down and a key-up event).
+// The program learns of the driver through ZIRKOMAT_CONSOLE_WAIT
+// (platform/windows/console.h) and tells it each time it waits for a key:
+// at a wait with the BIOS the driver reads the whole window back with
+// ReadConsoleOutputW and records it, with the cursor, in SCREENS (the
+// format of screen_record.h, the characters turned back into code page
+// 437, the attribute word's low byte); at a wait of DOS's line input it
+// types on without recording. A used-up script types Esc and Enter in
+// turn. When the program ends, the last screen is recorded with its exit
+// code (header bytes 6 and 7, which a console cannot tell, are 0FFh).
+// A program that neither waits nor ends within 30 seconds is ended and the
+// driver fails. Exit codes: 0 done, 1 a failure, 2 a usage error.
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/pc/cp437.h"
+#include "platform/pc/keyboard.h"
+#include "platform/windows/console_map.h"
+#include "tests/dos/screen_record.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+bool ReadAll(const wchar_t* path, Bytes& out) {
+  FILE* f = _wfopen(path, L"rb");
+  if (f == nullptr) return false;
+  uint8_t block[4096];
+  for (size_t n; (n = fread(block, 1, sizeof block, f)) > 0;)
+    out.insert(out.end(), block, block + n);
+  fclose(f);
+  return true;
+}
+
+bool WriteAll(const wchar_t* path, const Bytes& bytes) {
+  FILE* f = _wfopen(path, L"wb");
+  if (f == nullptr) return false;
+  const bool ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  return fclose(f) == 0 && ok;
+}
+
+void Record(HANDLE out, Bytes& screens, uint8_t kind, uint8_t code = 0) {
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  GetConsoleScreenBufferInfo(out, &info);
+  const SMALL_RECT w = info.srWindow;
+  const int rows = w.Bottom - w.Top + 1, cols = w.Right - w.Left + 1;
+  std::vector<CHAR_INFO> cells(static_cast<size_t>(rows) * cols);
+  SMALL_RECT region = w;
+  ReadConsoleOutputW(out, cells.data(), COORD{static_cast<SHORT>(cols), static_cast<SHORT>(rows)},
+                     COORD{0, 0}, &region);
+  const bool end = kind == screens::kEnd;
+  const uint8_t header[screens::kHeaderBytes] = {
+      kind,
+      static_cast<uint8_t>(rows),
+      static_cast<uint8_t>(cols),
+      static_cast<uint8_t>(info.dwCursorPosition.Y - w.Top),
+      static_cast<uint8_t>(info.dwCursorPosition.X - w.Left),
+      code,
+      static_cast<uint8_t>(end ? 0xFF : 0),
+      static_cast<uint8_t>(end ? 0xFF : 0)};
+  screens.insert(screens.end(), header, header + screens::kHeaderBytes);
+  for (const CHAR_INFO& c : cells) {
+    const auto byte = pc::UnicodeToCp437(c.Char.UnicodeChar);
+    screens.push_back(byte ? *byte : static_cast<uint8_t>('?'));
+    screens.push_back(static_cast<uint8_t>(c.Attributes & 0xFF));
+  }
+}
+
+void Type(HANDLE in, pc::Key key) {
+  const win::ConsoleKeyEvent e = win::ConsoleEventFor(key);
+  INPUT_RECORD records[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    records[i].EventType = KEY_EVENT;
+    KEY_EVENT_RECORD& k = records[i].Event.KeyEvent;
+    k.bKeyDown = i == 0;
+    k.wRepeatCount = 1;
+    k.wVirtualScanCode = e.scan;
+    k.uChar.UnicodeChar = static_cast<WCHAR>(e.ch);
+    k.dwControlKeyState = e.state;
+  }
+  DWORD written;
+  WriteConsoleInputW(in, records, 2, &written);
+}
+
+std::wstring Quoted(const std::wstring& arg) {
+  if (!arg.empty() && arg.find_first_of(L" \t\"") == std::wstring::npos) return arg;
+  std::wstring out = L"\"";
+  for (wchar_t c : arg) {
+    if (c == L'"') out += L'\\';
+    out += c;
+  }
+  return out + L"\"";
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  if (argc < 4) {
+    fprintf(stderr, "usage: WINDRIVE KEYS SCREENS PROGRAM [ARGUMENT...]\n");
+    return 2;
+  }
+  Bytes words;
+  if (!ReadAll(argv[1], words) || words.size() % 2 != 0) {
+    fprintf(stderr, "WINDRIVE: cannot read the key script\n");
+    return 1;
+  }
+  std::vector<pc::Key> keys;
+  for (size_t i = 0; i + 1 < words.size(); i += 2) keys.push_back(pc::Key{words[i + 1], words[i]});
+
+  const std::wstring name = L"zirkomat-windrive-" + std::to_wstring(GetCurrentProcessId());
+  HANDLE bios = CreateEventW(nullptr, FALSE, FALSE, (name + L".bios").c_str());
+  HANDLE dos = CreateEventW(nullptr, FALSE, FALSE, (name + L".dos").c_str());
+  SetEnvironmentVariableW(L"ZIRKOMAT_CONSOLE_WAIT", name.c_str());
+  HANDLE in = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
+                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE out = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (bios == nullptr || dos == nullptr || in == INVALID_HANDLE_VALUE ||
+      out == INVALID_HANDLE_VALUE) {
+    fprintf(stderr, "WINDRIVE: no console or no events\n");
+    return 1;
+  }
+  FlushConsoleInputBuffer(in);
+
+  std::wstring line = Quoted(argv[3]);
+  for (int i = 4; i < argc; ++i) line += L" " + Quoted(argv[i]);
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessW(argv[3], line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
+                      &pi)) {
+    fprintf(stderr, "WINDRIVE: cannot start the program (error %lu)\n", GetLastError());
+    return 1;
+  }
+  Bytes screens;
+  size_t next = 0;
+  bool used_up_esc = true;
+  auto type_next = [&] {
+    if (next < keys.size()) {
+      Type(in, keys[next++]);
+    } else {
+      Type(in, used_up_esc ? pc::KeyAt(pc::scan::kEsc, 0) : pc::KeyAt(pc::scan::kEnter, 0));
+      used_up_esc = !used_up_esc;
+    }
+  };
+  int result = 0;
+  for (;;) {
+    HANDLE waits[3] = {bios, dos, pi.hProcess};
+    const DWORD r = WaitForMultipleObjects(3, waits, FALSE, 30000);
+    if (r == WAIT_OBJECT_0) {
+      Record(out, screens, next < keys.size() ? screens::kKeyWait : screens::kScriptUsedUp);
+      type_next();
+    } else if (r == WAIT_OBJECT_0 + 1) {
+      type_next();
+    } else if (r == WAIT_OBJECT_0 + 2) {
+      DWORD code = 0;
+      GetExitCodeProcess(pi.hProcess, &code);
+      Record(out, screens, screens::kEnd, static_cast<uint8_t>(code));
+      break;
+    } else {
+      TerminateProcess(pi.hProcess, 1);
+      WaitForSingleObject(pi.hProcess, 5000);
+      result = 1;
+      fprintf(stderr, "WINDRIVE: the program neither waited for a key nor ended in 30 s\n");
+      break;
+    }
+  }
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  if (!WriteAll(argv[2], screens)) {
+    fprintf(stderr, "WINDRIVE: cannot write the screens\n");
+    return 1;
+  }
+  return result;
+}
