@@ -7,14 +7,16 @@
 # simulated PC's viewer leaves) and records the window at each key wait and
 # at the end; console_compare runs the same keys on the simulated PC and
 # compares every record cell for cell. The files that write-out (T,
-# Alt-T) leaves must be the simulated PC's byte for byte. VIEWER.EXE, which
-# carries no document, ends at once with 1.
+# Alt-T) leaves must be the simulated PC's byte for byte. M starts cmd.exe
+# /C ZIRKOMAT, the test's menu program beside the program, which marks the
+# whole window and MENU.TXT; the screens after it are the reference's full
+# redraw. VIEWER.EXE, which carries no document, ends at once with 1.
 set -u
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/wine.sh"
 wine_test_start
-wine_require "$WIN_BUILD_DIR"/{MANUAL,PRODUCTS,VIEWER,WINDRIVE}.EXE \
+wine_require "$WIN_BUILD_DIR"/{MANUAL,PRODUCTS,VIEWER,WINDRIVE,ZIRKOMAT}.EXE \
   "$BUILD_DIR"/{mkdoc,dos_reference,console_compare}
 wine_init || exit 1
 work=$WINE_WORK
@@ -36,13 +38,13 @@ awk 'BEGIN {
 "$BUILD_DIR/mkdoc" attach "$work/gen.doc" --viewer "$WIN_BUILD_DIR/VIEWER.EXE" -o "$work/GEN.EXE" || exit 1
 "$BUILD_DIR/mkdoc" extract "$WIN_BUILD_DIR/MANUAL.EXE" -o "$work/manual.doc" || exit 1
 "$BUILD_DIR/mkdoc" extract "$WIN_BUILD_DIR/PRODUCTS.EXE" -o "$work/products.doc" || exit 1
-cp "$WIN_BUILD_DIR"/{MANUAL,PRODUCTS}.EXE "$work/" || exit 1
+cp "$WIN_BUILD_DIR"/{MANUAL,PRODUCTS,ZIRKOMAT}.EXE "$work/" || exit 1
 
 # The cases: program, document, key script.
-cases=(SCROLLM SCROLLP SEARCH CONTENTS WRITEM WRITEP RAWP GEN GENWRITE ROWS50)
+cases=(SCROLLM SCROLLP SEARCH CONTENTS WRITEM WRITEP RAWP MENU GEN GENWRITE ROWS50)
 declare -A program=(
   [SCROLLM]=MANUAL [SCROLLP]=PRODUCTS [SEARCH]=MANUAL [CONTENTS]=MANUAL [WRITEM]=MANUAL
-  [WRITEP]=PRODUCTS [RAWP]=PRODUCTS [GEN]=GEN [GENWRITE]=GEN [ROWS50]=MANUAL)
+  [WRITEP]=PRODUCTS [RAWP]=PRODUCTS [MENU]=PRODUCTS [GEN]=GEN [GENWRITE]=GEN [ROWS50]=MANUAL)
 declare -A rows=([ROWS50]=50)
 declare -A document=(
   [MANUAL]=$work/manual.doc [PRODUCTS]=$work/products.doc [GEN]=$work/gen.doc)
@@ -54,6 +56,7 @@ declare -A script=(
   [WRITEM]='PgDn T PgDn Escape'
   [WRITEP]='T Escape'
   [RAWP]='M-t PgUp Escape'
+  [MENU]='PgDn M PgDn Escape'
   [GEN]='PgDn PgDn End Home I PgDn Down Enter F5 F10 S =suchwort7 Enter W W Right Right Home PgDn Escape'
   [GENWRITE]='End M-t Home Escape'
   [ROWS50]='PgDn End Up Home S =drucker Enter I PgDn Enter F2 Right Escape')
@@ -85,8 +88,34 @@ for name in "${cases[@]}"; do
     fi
   done
 done
+[[ $(cat "$work/MENU/MENU.TXT" 2>/dev/null) == ZIRKOMAT$'\r' ]] ||
+  fail "ZIRKOMAT did not run once: '$(cat "$work/MENU/MENU.TXT" 2>/dev/null)'"
 for f in WRITEM/HANDBUCH.TXT WRITEP/PRODUKTE.TXT RAWP/PRODUKTE.TXT GENWRITE/ERZEUGT.TXT; do
   [[ -s $work/$f ]] || fail "no write-out file $f"
+done
+
+# A write-out that cannot replace the old file keeps it, and leaves no
+# temporary file: HANDBUCH.TXT read-only, or a folder of that name.
+for name in RDONLY FOLDER; do
+  dir=$work/KEEP$name
+  mkdir "$dir" || exit 1
+  if [[ $name == RDONLY ]]; then
+    printf 'old\r\n' >"$dir/HANDBUCH.TXT" && chmod 444 "$dir/HANDBUCH.TXT"
+  else
+    mkdir "$dir/HANDBUCH.TXT"
+  fi
+  printf 'T Escape\n' >"$dir/script"
+  "$BUILD_DIR/dos_reference" "$work/manual.doc" "$dir/script" "$dir/KEYS.BIN" "$dir/ref.screens" \
+    "$dir/ref" || exit 1
+  wine_console 25 "$dir" wine "$WIN_BUILD_DIR/WINDRIVE.EXE" KEYS.BIN SCREENS.BIN "Z:$work/MANUAL.EXE" ||
+    fail "KEEP$name: WINDRIVE failed"
+  if [[ $name == RDONLY ]]; then
+    [[ $(cat "$dir/HANDBUCH.TXT") == old$'\r' ]] || fail "KEEP$name: the old HANDBUCH.TXT is gone"
+  else
+    [[ -d $dir/HANDBUCH.TXT ]] || fail "KEEP$name: the folder HANDBUCH.TXT is gone"
+  fi
+  left=$(cd "$dir" && ls | grep -v -x -e HANDBUCH.TXT -e KEYS.BIN -e SCREENS.BIN -e script -e ref.screens -e ref)
+  [[ -z $left ]] || fail "KEEP$name: the write-out left $left"
 done
 
 # VIEWER.EXE without a document ends at once with 1, saying so.
