@@ -5,8 +5,9 @@
 // the simulated PC; at each key wait outside DOS's line input, and at its
 // end, its screen must be the next record's, cell for cell:
 //   - the header: kind, rows, columns, cursor row and column; at the end
-//     the exit code (what the console cannot tell, blinking and border, is
-//     not compared);
+//     the exit code, the low byte of STATUS_CONTROL_C_EXIT after Ctrl-C at
+//     the line input (what the console cannot tell, blinking and border,
+//     is not compared);
 //   - each character: the PC's, 00h shown as a blank (20h);
 //   - each attribute: the PC's, but where the PC blinks (blinking on and
 //     bit 7 set) the console shows the cell with bit 7 cleared, or, in the
@@ -114,11 +115,15 @@ int main(int argc, char** argv) {
     const sim::RunEnd end =
         sim::RunUntilEnd(sim, [&](pc::Machine& m) { viewer::Viewer(m, doc).Run(); });
     sim.on_wait = nullptr;
-    if (end.kind != sim::RunEnd::Exit) {
+    // Ctrl-C at the line input ends a console program with
+    // STATUS_CONTROL_C_EXIT, 0C000013Ah: its low byte is recorded.
+    constexpr int kControlCExit = 0x3A;
+    if (end.kind == sim::RunEnd::ScriptEnded) {
       std::fprintf(stderr, "console_compare: the viewer did not end on the simulated PC\n");
       return 1;
     }
-    compare.Next(sim.machine(), screens::kEnd, end.code);
+    compare.Next(sim.machine(), screens::kEnd,
+                 end.kind == sim::RunEnd::Break ? kControlCExit : end.code);
     if (compare.difference.empty() && compare.at != screens.size()) {
       compare.difference =
           "the console has more records than the simulated PC's " + std::to_string(compare.record);

@@ -7,7 +7,9 @@
 # simulated PC's viewer leaves) and records the window at each key wait and
 # at the end; console_compare runs the same keys on the simulated PC and
 # compares every record cell for cell. The files that write-out (T,
-# Alt-T) leaves must be the simulated PC's byte for byte. M starts cmd.exe
+# Alt-T) leaves must be the simulated PC's byte for byte. The line input
+# edits as DOS's (F1, F3, Esc, Backspace); Ctrl-C there ends the program;
+# after every run the console's modes and cursor are as before it. M starts cmd.exe
 # /C ZIRKOMAT, the test's menu program beside the program, which marks the
 # whole window and MENU.TXT; the screens after it are the reference's full
 # redraw. VIEWER.EXE, which carries no document, ends at once with 1.
@@ -41,9 +43,10 @@ awk 'BEGIN {
 cp "$WIN_BUILD_DIR"/{MANUAL,PRODUCTS,ZIRKOMAT}.EXE "$work/" || exit 1
 
 # The cases: program, document, key script.
-cases=(SCROLLM SCROLLP SEARCH CONTENTS WRITEM WRITEP RAWP MENU GEN GENWRITE ROWS50)
+cases=(SCROLLM SCROLLP SEARCH LINEINPUT BREAK CONTENTS WRITEM WRITEP RAWP MENU GEN GENWRITE ROWS50)
 declare -A program=(
-  [SCROLLM]=MANUAL [SCROLLP]=PRODUCTS [SEARCH]=MANUAL [CONTENTS]=MANUAL [WRITEM]=MANUAL
+  [SCROLLM]=MANUAL [SCROLLP]=PRODUCTS [SEARCH]=MANUAL [LINEINPUT]=MANUAL [BREAK]=PRODUCTS
+  [CONTENTS]=MANUAL [WRITEM]=MANUAL
   [WRITEP]=PRODUCTS [RAWP]=PRODUCTS [MENU]=PRODUCTS [GEN]=GEN [GENWRITE]=GEN [ROWS50]=MANUAL)
 declare -A rows=([ROWS50]=50)
 declare -A document=(
@@ -52,6 +55,8 @@ declare -A script=(
   [SCROLLM]='PgDn End Home Right Right Left Left Left PgDn Down Down Up PgUp PgUp Up Escape'
   [SCROLLP]='PgDn PgDn Right Right Right Right Right Right Right Right Right Right Right Right Right Right Right Right Right Right Right Right Right Right Right Left End Up Escape'
   [SEARCH]='S =xqzqx Enter S =druckerx BSpace Enter W W Space S =straße Enter PgDn S Enter Escape'
+  [LINEINPUT]='S =drucker Enter S F3 Enter S =xy Escape =handbuch Enter S F1 F1 BSpace Enter Escape'
+  [BREAK]='PgDn S =abc C-c'
   [CONTENTS]='I Down Down Enter PgDn I End PgUp Up Enter I Escape F3 F10 F1 F9 Escape'
   [WRITEM]='PgDn T PgDn Escape'
   [WRITEP]='T Escape'

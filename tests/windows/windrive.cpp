@@ -12,6 +12,8 @@
 // types on without recording. A used-up script types Esc and Enter in
 // turn. When the program ends, the last screen is recorded with its exit
 // code (header bytes 6 and 7, which a console cannot tell, are 0FFh).
+// The console's input and output modes and its cursor must then be as
+// they were before the program: the driver fails otherwise.
 // A program that neither waits nor ends within 30 seconds is ended and the
 // driver fails. Exit codes: 0 done, 1 a failure, 2 a usage error.
 #include <windows.h>
@@ -128,6 +130,11 @@ int wmain(int argc, wchar_t** argv) {
     return 1;
   }
   FlushConsoleInputBuffer(in);
+  DWORD in_mode = 0, out_mode = 0;
+  CONSOLE_CURSOR_INFO cursor{};
+  GetConsoleMode(in, &in_mode);
+  GetConsoleMode(out, &out_mode);
+  GetConsoleCursorInfo(out, &cursor);
 
   std::wstring line = Quoted(argv[3]);
   for (int i = 4; i < argc; ++i) line += L" " + Quoted(argv[i]);
@@ -174,6 +181,21 @@ int wmain(int argc, wchar_t** argv) {
   }
   CloseHandle(pi.hThread);
   CloseHandle(pi.hProcess);
+  DWORD in_after = 0, out_after = 0;
+  CONSOLE_CURSOR_INFO cursor_after{};
+  GetConsoleMode(in, &in_after);
+  GetConsoleMode(out, &out_after);
+  GetConsoleCursorInfo(out, &cursor_after);
+  if (in_after != in_mode || out_after != out_mode || cursor_after.dwSize != cursor.dwSize ||
+      cursor_after.bVisible != cursor.bVisible) {
+    fprintf(stderr,
+            "WINDRIVE: the console was not restored: input mode %lx, was %lx; output mode %lx, "
+            "was %lx; cursor %lu%s, was %lu%s\n",
+            in_after, in_mode, out_after, out_mode, cursor_after.dwSize,
+            cursor_after.bVisible ? "" : " hidden", cursor.dwSize,
+            cursor.bVisible ? "" : " hidden");
+    result = 1;
+  }
   if (!WriteAll(argv[2], screens)) {
     fprintf(stderr, "WINDRIVE: cannot write the screens\n");
     return 1;
