@@ -57,6 +57,36 @@ int16_t Create(const char* name, int32_t& handle) {
   return 0;
 }
 
+// An existing file only: a folder, a device or a read-only file opened
+// for writing is 5.
+int16_t Open(const char* name, uint8_t access, int32_t& handle) {
+  const std::wstring path = win::Wide(name);
+  const bool write = access != kOpenRead;
+  const DWORD existing = GetFileAttributesW(path.c_str());
+  if (existing != INVALID_FILE_ATTRIBUTES &&
+      ((existing & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0 ||
+       (write && (existing & FILE_ATTRIBUTE_READONLY) != 0))) {
+    return pc::kDosAccessDenied;
+  }
+  HANDLE h = CreateFileW(path.c_str(), write ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ,
+                         FILE_SHARE_READ | (write ? 0 : FILE_SHARE_WRITE), nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return Code(GetLastError());
+  if (GetFileType(h) != FILE_TYPE_DISK) {
+    CloseHandle(h);
+    return pc::kDosAccessDenied;
+  }
+  handle = static_cast<int32_t>(reinterpret_cast<intptr_t>(h));
+  return 0;
+}
+
+int16_t Size(int32_t handle, int32_t& size) {
+  LARGE_INTEGER length;
+  if (!GetFileSizeEx(AsHandle(handle), &length)) return Code(GetLastError());
+  size = length.QuadPart > INT32_MAX ? INT32_MAX : static_cast<int32_t>(length.QuadPart);
+  return 0;
+}
+
 int16_t Write(int32_t handle, const void* buf, uint16_t count, uint16_t& done) {
   DWORD written = 0;
   const BOOL ok = WriteFile(AsHandle(handle), buf, count, &written, nullptr);
