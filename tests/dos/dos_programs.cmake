@@ -13,11 +13,11 @@ dos_program(RTPROBE ${dos_tests}/rt_probe.cpp)
 # builds.
 dos_program(DBRECORD ${dos_tests}/db_record.cpp ${dbase_sources})
 # KEYDRIVE, the key driver and screen recorder; ZIRKOMAT, the menu program
-# the viewer starts; MCBLIST, the memory report; LINES50, the 50-row
-# screen.
+# the viewer starts; MCBLIST, the memory report; LINES, the screen of 25,
+# 43 or 50 rows.
 dos_program(KEYDRIVE ${dos_tests}/keydrive.cpp ${dos_tests}/keydrive_hooks.S)
 dos_program(ZIRKOMAT ${dos_tests}/zirkomat.cpp)
 dos_program(MCBLIST ${dos_tests}/mcblist.cpp)
-dos_program(LINES50 ${dos_tests}/lines50.cpp)
+dos_program(LINES ${dos_tests}/lines.cpp)
 # DEVTRAP, the printer and the device errors of a program it runs.
 dos_program(DEVTRAP ${dos_tests}/devtrap.cpp ${dos_tests}/devtrap_hooks.S)

@@ -9,8 +9,9 @@
 # cell for cell, and so must the files that write-out (T, Alt-T) leaves.
 # M starts C:\COMMAND.COM (dosbox's shell) with /C ZIRKOMAT, the test's
 # menu program, which marks the screen and C:\MENU.TXT; the screens after
-# it are the reference's full redraw. The last case runs on the VGA's
-# 50-row screen (LINES50). VIEWER.EXE, which carries no document, and a
+# it are the reference's full redraw. Cases run on the VGA's 50-row and
+# the EGA's 43-row screen (LINES), and with a document of more than
+# 400 KB. VIEWER.EXE, which carries no document, and a
 # MANUAL.EXE cut short end at once with 1. All cases run in one dosbox
 # session.
 # The cases of the printer and of device errors run the program through
@@ -32,7 +33,7 @@ set -u
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/dosbox.sh"
 dosbox_test_start
-dosbox_require "$DOS_BUILD_DIR"/{MANUAL,PRODUCTS,VIEWER,KEYDRIVE,ZIRKOMAT,LINES50,DEVTRAP}.EXE \
+dosbox_require "$DOS_BUILD_DIR"/{MANUAL,PRODUCTS,VIEWER,KEYDRIVE,ZIRKOMAT,LINES,DEVTRAP}.EXE \
   "$BUILD_DIR"/{manual,products,mkdoc,dos_reference}
 
 dosbox_init || exit 1
@@ -62,21 +63,40 @@ printf 'title: Leer\nfile: LEER.TXT\n---\n' >"$work/empty.txt"
 "$BUILD_DIR/mkdoc" attach --dos "$work/empty.doc" --viewer "$DOS_BUILD_DIR/VIEWER.EXE" -o "$c/EMPTY.EXE" || exit 1
 text_bytes=$(( $(wc -c <"$work/gen.doc") - 182 ))
 ((text_bytes > 65536)) || { echo "FAILED: the generated text has only $text_bytes bytes" >&2; exit 1; }
+# The large document: 8,000 lines of words without runs, more than 400 KB
+# of text, a word to find near its end.
+awk 'BEGIN {
+  split("Ablage Bildschirm Codeseite Diskette Eingabe Farbe Grafik Handbuch Index Joystick Kabel Laufwerk Maske Netz Ordner Puffer Quelle Rechner Speicher Tastatur", w, " ")
+  print "title: Großes Dokument"
+  print "file: GROSS.TXT"
+  print "---"
+  for (i = 0; i < 8000; i++) {
+    line = sprintf("Satz %04d:", i)
+    for (j = 0; j < 7; j++) line = line " " w[(i * 7 + j * 13) % 20 + 1]
+    if (i == 7777) line = line " Schlusswort"
+    print line
+  }
+}' >"$work/big.txt"
+"$BUILD_DIR/mkdoc" encode "$work/big.txt" -o "$work/big.doc" || exit 1
+"$BUILD_DIR/mkdoc" attach --dos "$work/big.doc" --viewer "$DOS_BUILD_DIR/VIEWER.EXE" -o "$c/BIG.EXE" || exit 1
+big_bytes=$(( $(wc -c <"$work/big.doc") - 182 ))
+((big_bytes > 400000)) || { echo "FAILED: the large text has only $big_bytes bytes" >&2; exit 1; }
 
-cp "$DOS_BUILD_DIR"/{MANUAL,PRODUCTS,KEYDRIVE,ZIRKOMAT,LINES50,DEVTRAP}.EXE "$c/" || exit 1
+cp "$DOS_BUILD_DIR"/{MANUAL,PRODUCTS,KEYDRIVE,ZIRKOMAT,LINES,DEVTRAP}.EXE "$c/" || exit 1
 
 # The cases: folder, program, host document, key script.
 cases=(SCROLLM SCROLLP SEARCH CONTENTS WRITEM WRITEP RAWP MENU GEN GENWRITE
-  PRINTM PRINTP PRINTG PRINTE OFFLINE NOPAPER WFAULT WPROT ROWS50)
+  PRINTM PRINTP PRINTG PRINTE OFFLINE NOPAPER WFAULT WPROT PROMPT ROWS50 ROWS43 BIG BIG43)
 declare -A program=(
   [SCROLLM]=MANUAL [SCROLLP]=PRODUCTS [SEARCH]=MANUAL [CONTENTS]=MANUAL [WRITEM]=MANUAL
   [WRITEP]=PRODUCTS [RAWP]=PRODUCTS [MENU]=PRODUCTS [GEN]=GEN [GENWRITE]=GEN [ROWS50]=MANUAL
   [PRINTM]=MANUAL [PRINTP]=PRODUCTS [PRINTG]=GEN [PRINTE]=EMPTY [OFFLINE]=MANUAL
-  [NOPAPER]=PRODUCTS [WFAULT]=MANUAL [WPROT]=MANUAL)
-declare -A rows=([ROWS50]=50)
+  [NOPAPER]=PRODUCTS [WFAULT]=MANUAL [WPROT]=MANUAL [PROMPT]=MANUAL [ROWS43]=PRODUCTS [BIG]=BIG
+  [BIG43]=BIG)
+declare -A rows=([ROWS50]=50 [ROWS43]=43 [BIG43]=43)
 declare -A document=(
   [MANUAL]=$work/manual.doc [PRODUCTS]=$work/products.doc [GEN]=$work/gen.doc
-  [EMPTY]=$work/empty.doc)
+  [EMPTY]=$work/empty.doc [BIG]=$work/big.doc)
 # The cases through DEVTRAP: its rules (a printer not ready on its first
 # write, out of paper at the form feed, a write fault on the third line of
 # T, a write-protected disk at T's create), the simulated PC's faults for
@@ -101,7 +121,14 @@ declare -A script=(
   [ROWS50]='PgDn End Up Home S =drucker Enter I PgDn Enter F2 Right Escape'
   [PRINTM]='PgDn D Escape' [PRINTP]='D Escape' [PRINTG]='End D Escape' [PRINTE]='D Escape'
   [OFFLINE]='PgDn D PgDn Escape' [NOPAPER]='D PgDn Escape' [WFAULT]='T PgDn Escape'
-  [WPROT]='PgDn T Escape')
+  [WPROT]='PgDn T Escape'
+  [ROWS43]='PgDn PgDn End Up Home S =drucker Enter W Right I Down Enter PgDn Escape'
+  [BIG]='End PgUp Up Home S =schlusswort Enter W PgDn End Escape'
+  [BIG43]='PgDn End S =satz Enter Home Escape')
+# The prompt's keys DOSBox's line input has: characters (code page 437
+# too), Backspace, past the start as well, Enter on an empty line (the last
+# search again), a search of 59 characters, the most the prompt takes.
+script[PROMPT]="S =abc BSpace BSpace BSpace BSpace =büro Enter S Enter S =$(printf 'x%.0s' {1..58})y Enter S =handbuch Enter W Escape"
 # An old file of T's name beside the program: replaced by a whole write,
 # kept by a failed one.
 declare -A old=([WRITEM]=HANDBUCH.TXT [WFAULT]=HANDBUCH.TXT)
@@ -122,7 +149,11 @@ for name in "${cases[@]}"; do
   "$BUILD_DIR/dos_reference" ${faults[$name]:-} "${put[@]}" --printed "$work/$name/printed" \
     --bells "$work/$name/bells" "${document[${program[$name]}]}" "$work/$name/script" \
     "$c/$name/KEYS.BIN" "$work/$name/screens" "$work/$name/files" "${rows[$name]:-25}" || exit 1
-  [[ $name == ROWS50 ]] && dosbox_batch_line 'C:\LINES50'
+  # The screen's rows, set where they change from the case before.
+  if [[ ${rows[$name]:-25} != "${screen_rows:-25}" ]]; then
+    screen_rows=${rows[$name]:-25}
+    dosbox_batch_line "C:\\LINES $screen_rows"
+  fi
   run="C:\\${program[$name]}.EXE"
   if [[ -n ${trap[$name]+set} ]]; then
     printf '%s\r\n' "${trap[$name]} $run" >"$c/$name/DEVTRAP.CFG"
@@ -132,6 +163,7 @@ for name in "${cases[@]}"; do
   dosbox_batch_line "CD \\$name" "C:\\KEYDRIVE KEYS.BIN SCREENS.BIN TIMES.BIN $run"
   dosbox_errorlevel "C:\\$name.RC"
 done
+[[ ${screen_rows:-25} == 25 ]] || dosbox_batch_line 'C:\LINES 25'
 cp "$DOS_BUILD_DIR/VIEWER.EXE" "$c/" || exit 1
 head -c 100000 "$DOS_BUILD_DIR/MANUAL.EXE" >"$c/CUT.EXE" || exit 1
 dosbox_batch_line 'CD \' 'C:\VIEWER'
@@ -198,6 +230,7 @@ for name in "${cases[@]}"; do
   fi
   n=$(($(wc -c <"$ref") / (8 + r * 160)))
   screens=$((screens + n))
+  [[ -n ${VERBOSE:-} ]] && echo "$name: $n screens of $r rows"
   # The end: exit code 0, blinking on, the border black.
   end=$(tail -c $((8 + r * 160)) "$dos" | head -c 8 | od -An -tu1 | tr -s ' ' ' ')
   [[ $end == " 2 $r 80 $((r - 1)) 0 0 1 0" ]] || fail "$name: the last record is not the end with 0, blinking, black: $end"
