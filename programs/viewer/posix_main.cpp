@@ -10,6 +10,7 @@
 #include "platform/host/posix_dos_host.h"
 #include "platform/host/shown_file.h"
 #include "programs/viewer/posix_viewer.h"
+#include "tools/version.h"
 #include "viewer/plain_text_utf8.h"
 
 namespace viewer_program {
@@ -137,7 +138,7 @@ int main(int argc, char** argv) {
     return fflush(stdout) == 0 && !ferror(stdout) ? 0 : 1;
   }
   if (args.version) {
-    printf("%s (Zirkomat toolbox) %s\n", name.c_str(), TOOLBOX_VERSION);
+    fputs(toolbox::VersionText(name).c_str(), stdout);
     return fflush(stdout) == 0 && !ferror(stdout) ? 0 : 1;
   }
   host::PosixDosHost host;

@@ -1,6 +1,7 @@
 #!/bin/bash
 # --help and --version of every program: on standard output, exit 0, the
-# usage line first, nothing on standard error; --help of the viewer holds
+# usage line first, nothing on standard error; --version as GNU programs
+# print it (name and version, the copyright, the licence in one line); --help of the viewer holds
 # its key table. A usage mistake puts the usage on standard error and exits
 # with 2, leaving standard output empty.
 set -u
@@ -29,7 +30,9 @@ for p in "${programs[@]}"; do
   check "$p --help: the usage first" equals "$(head -n 1 <<<"$out")" "$usage"
   check "$p --help: nothing on standard error" equals "$err" ""
   run "$p" --version
-  check "$p --version" equals "$out" "$p (Zirkomat toolbox) 1.0.0"
+  check "$p --version: name, version, copyright, licence" equals "$out" "$p (Zirkomat toolbox) 1.0.0
+Copyright (C) 2026 the Zirkomat toolbox developers
+License MIT: <https://opensource.org/licenses/MIT>. There is NO WARRANTY."
   check "$p --version: exit 0" equals "$rc" 0
   run "$p" --frobnicate
   check "$p --frobnicate: exit 2" equals "$rc" 2

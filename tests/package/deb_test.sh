@@ -57,6 +57,22 @@ dpkg-deb --contents "$dbgsym" >"$tmp/dbgsym.contents"
 grep -q '/usr/lib/debug/\.build-id/.*\.debug$' "$tmp/dbgsym.contents" ||
   pkg_fail "zirkomat-dbgsym holds no debug file"
 
+# The copyright file in Debian's machine-readable form: the MIT (Expat)
+# licence for every file, its text the one LICENSE holds.
+dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/zirkomat/copyright >"$tmp/copyright" ||
+  pkg_fail "cannot read the packaged copyright file"
+head -n 1 "$tmp/copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+  pkg_fail "the copyright file is not in the machine-readable form: $(head -n 1 "$tmp/copyright")"
+grep -A2 -x 'Files: \*' "$tmp/copyright" | grep -qx 'License: Expat' || pkg_fail "the copyright file gives no Expat licence to every file"
+grep -qx 'Copyright: 2026 the Zirkomat toolbox developers' "$tmp/copyright" || pkg_fail "the copyright file names no copyright holder"
+words() { tr -s ' \n' '  ' | sed 's/^ //; s/ $//'; }
+# The stand-alone License paragraph: its lines without their leading space,
+# "." the empty line.
+licence=$(awk 'on { print } prev == "" && /^License: Expat$/ { on = 1 } { prev = $0 }' "$tmp/copyright" |
+  sed 's/^ //; /^\.$/d' | words)
+[[ -n $licence && $licence == "$(sed -n '/^Permission/,$p' "$SOURCE_DIR/LICENSE" | words)" ]] ||
+  pkg_fail "the copyright file's licence text is not LICENSE's"
+
 depends=$(dpkg-deb --field "$deb" Depends)
 [[ $depends == *libtinfo6* && $depends == *libc6* ]] ||
   pkg_fail "zirkomat depends on \"$depends\", without the terminfo library or the C library"

@@ -70,18 +70,22 @@ echo "$PKG_TEST: image sizes without documents: $(for p in "${!image_size[@]}"; 
 
 [[ -f $root/usr/share/doc/zirkomat/README.md ]] || pkg_fail "no README in /usr/share/doc/zirkomat"
 
-# A man page for every program, compressed, its name line naming it.
+# A man page for every program, compressed, its name line naming it and
+# its COPYRIGHT section the licence.
 for program in manual products viewer mkdoc addrsetup; do
   page=$root/usr/share/man/man1/$program.1.gz
   [[ -f $page ]] || pkg_fail "no man page ${page#"$root"}"
   gzip -dc "$page" | grep -A1 '^\.SH NAME' | grep -q "^$program " ||
     pkg_fail "${page#"$root"} does not name $program in its NAME section"
+  gzip -dc "$page" | grep -A2 '^\.SH COPYRIGHT' | grep -q "MIT licence" ||
+    pkg_fail "${page#"$root"} does not name the MIT licence in its COPYRIGHT section"
 done
 
-# Each program says its version, as the installed one.
+# Each program says its version and licence, as the installed one.
 for program in manual products viewer mkdoc addrsetup; do
   version=$("$bin/$program" --version </dev/null) || pkg_fail "the installed $program --version ended with $?"
-  [[ $version == "$program "* ]] || pkg_fail "the installed $program --version says: $version"
+  [[ $version == "$program "* && $version == *"License MIT"* ]] ||
+    pkg_fail "the installed $program --version says: $version"
 done
 
 # manual, in pipe mode: its document's text.

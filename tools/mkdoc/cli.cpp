@@ -21,6 +21,7 @@
 #include "tools/mkdoc/source.h"
 #include "tools/mkdoc/warnings.h"
 #include "tools/mkexe/mz.h"
+#include "tools/version.h"
 #include "viewer/attachment.h"
 #include "viewer/document.h"
 #include "viewer/plain_text.h"
@@ -538,7 +539,7 @@ int RunMkdoc(const std::vector<std::string>& args, std::istream& in, std::ostrea
     return kExitOk;
   }
   if (a.version) {
-    out << "mkdoc (Zirkomat toolbox) " << TOOLBOX_VERSION << "\n";
+    out << toolbox::VersionText("mkdoc");
     return kExitOk;
   }
   try {
