@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "addrsetup/addrsetup.h"
+#include "tools/version.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ int main(int argc, char** argv) {
     return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
   }
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-    std::printf("addrsetup (Zirkomat toolbox) %s\n", TOOLBOX_VERSION);
+    std::fputs(toolbox::VersionText("addrsetup").c_str(), stdout);
     return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
   }
   if (argc > 1) {

@@ -17,6 +17,7 @@
 #include "platform/windows/dos_host.h"
 #include "platform/windows/files.h"
 #include "tools/mkdoc/text_document.h"
+#include "tools/version.h"
 #include "viewer/attachment.h"
 #include "viewer/plain_text.h"
 #include "viewer/plain_text_utf8.h"
@@ -243,7 +244,7 @@ int main(int argc, char** argv) {
     return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
   }
   if (args.version) {
-    std::printf("%s (Zirkomat toolbox) %s\n", name.c_str(), TOOLBOX_VERSION);
+    std::fputs(toolbox::VersionText(name).c_str(), stdout);
     return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
   }
   win::WinDosHost host;

@@ -51,7 +51,7 @@ done
 
 # The command line.
 out=$(timeout "$WINE_SECONDS" wine "$WIN_BUILD_DIR/ADDRSETUP.EXE" --version 2>&1 </dev/null)
-[[ $? == 0 && $out == "addrsetup (Zirkomat toolbox) "* ]] || fail "--version: '$out'"
+[[ $? == 0 && $out == "addrsetup (Zirkomat toolbox) "*"License MIT"* ]] || fail "--version: '$out'"
 out=$(timeout "$WINE_SECONDS" wine "$WIN_BUILD_DIR/ADDRSETUP.EXE" --help 2>&1 </dev/null)
 [[ $? == 0 && $out == *ADRESSE.DBF* ]] || fail "--help: '$out'"
 out=$(cd "$work/REF" && timeout "$WINE_SECONDS" wine "$WIN_BUILD_DIR/ADDRSETUP.EXE" extra 2>&1 </dev/null)

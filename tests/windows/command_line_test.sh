@@ -54,7 +54,7 @@ done
 run out err "$WIN_BUILD_DIR/VIEWER.EXE" --help </dev/null
 [[ $? == 0 && $(head -1 out) == "usage: VIEWER [FILE]"$'\r' ]] || fail "--help, in CR LF: $(head -1 out)"
 run out err "$WIN_BUILD_DIR/MANUAL.EXE" --version </dev/null
-[[ $? == 0 && $(cat out) == "MANUAL (Zirkomat toolbox) "* ]] || fail "--version: $(cat out)"
+[[ $? == 0 && $(cat out) == "MANUAL (Zirkomat toolbox) "*"License MIT"* ]] || fail "--version: $(cat out)"
 for args in "--bogus" "one two"; do
   # shellcheck disable=SC2086
   run out err "$WIN_BUILD_DIR/VIEWER.EXE" $args </dev/null
