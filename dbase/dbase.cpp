@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "dbase/check.h"
+#include "platform/pc/dos_names.h"
 
 namespace dbase {
 
@@ -49,23 +50,10 @@ bool SameLetters(std::string_view a, std::string_view b) {
   return true;
 }
 
-// A name DOS reserves for a device, before its first "." and any blanks.
-bool IsDevice(std::string_view name) {
-  const size_t dot = name.find('.');
-  std::string_view base{name.data(), dot == std::string_view::npos ? name.size() : dot};
-  while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
-  static constexpr std::string_view kFixed[] = {"CON", "PRN", "AUX", "NUL", "CLOCK$"};
-  for (std::string_view d : kFixed) {
-    if (SameLetters(base, d)) return true;
-  }
-  return base.size() == 4 && base[3] >= '1' && base[3] <= '9' &&
-         (SameLetters({base.data(), 3}, "COM") || SameLetters({base.data(), 3}, "LPT"));
-}
-
 // Why a name cannot be a table file: 0 when it can.
 int16_t NameFault(std::string_view name) {
   if (name.find_first_of("*?") != std::string_view::npos) return pc::kDosPathNotFound;
-  if (IsDevice(LastPart(name))) return pc::kDosAccessDenied;
+  if (pc::IsDosDeviceName(LastPart(name))) return pc::kDosAccessDenied;
   return 0;
 }
 

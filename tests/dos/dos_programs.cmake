@@ -11,7 +11,7 @@ dos_program(DOSDATE ${dos_tests}/dosdate.cpp)
 dos_program(RTPROBE ${dos_tests}/rt_probe.cpp)
 # DBRECORD is db_record, the table unit's records, one source for both
 # builds.
-dos_program(DBRECORD ${dos_tests}/db_record.cpp ${dbase_sources})
+dos_program(DBRECORD ${dos_tests}/db_record.cpp ${dbase_sources} ${pc_names_sources})
 # KEYDRIVE, the key driver and screen recorder; ZIRKOMAT, the menu program
 # the viewer starts; MCBLIST, the memory report; LINES, the screen of 25,
 # 43 or 50 rows.
