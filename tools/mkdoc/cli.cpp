@@ -1,8 +1,6 @@
 #include "tools/mkdoc/cli.h"
 
 #include <getopt.h>
-#include <limits.h>
-#include <unistd.h>
 
 #include <array>
 #include <istream>
@@ -261,18 +259,6 @@ Arguments Parse(const std::vector<std::string>& args) {
 
 constexpr const char* kDamaged =
     "the attached document is damaged (its length or check value does not match)";
-
-// The file `name` in the folder of the running mkdoc.
-std::string BesideSelf(const std::string& name) {
-  char buf[PATH_MAX];
-  const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0)
-    throw Error(
-        "cannot find the folder of mkdoc through /proc/self/exe; name the viewer with --viewer");
-  std::string self(buf, static_cast<size_t>(n));
-  const size_t slash = self.rfind('/');
-  return (slash == std::string::npos ? std::string(".") : self.substr(0, slash)) + "/" + name;
-}
 
 // Where a command reads and writes besides its files.
 struct Console {

@@ -1,6 +1,7 @@
 #include "tools/mkdoc/files.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <linux/magic.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -153,6 +154,17 @@ void OutputFile::Write(std::span<const uint8_t> bytes) {
 
 void WriteFile(const std::string& path, std::span<const uint8_t> bytes, mode_t mode) {
   OutputFile(path, mode).Write(bytes);
+}
+
+std::string BesideSelf(const std::string& name) {
+  char buf[PATH_MAX];
+  const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0)
+    throw Error(
+        "cannot find the folder of mkdoc through /proc/self/exe; name the viewer with --viewer");
+  std::string self(buf, static_cast<size_t>(n));
+  const size_t slash = self.rfind('/');
+  return (slash == std::string::npos ? std::string(".") : self.substr(0, slash)) + "/" + name;
 }
 
 mode_t DefaultFileMode() {

@@ -66,6 +66,11 @@ class OutputFile {
 // OutputFile(path, mode).Write(bytes).
 void WriteFile(const std::string& path, std::span<const uint8_t> bytes, mode_t mode);
 
+// The file `name` in the folder of the running mkdoc, where the viewer is
+// installed beside it. On Windows a name without an extension is the
+// program NAME.exe. Throws Error when the folder cannot be found.
+std::string BesideSelf(const std::string& name);
+
 // 0666 less the process's umask.
 mode_t DefaultFileMode();
 
