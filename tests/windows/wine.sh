@@ -10,7 +10,8 @@
 #
 # Every run has the private prefix (WINEPREFIX in $WINE_WORK, made once by
 # wineboot), WINEDEBUG=-all and no X display, so wine gives the program a
-# console on the tty of a tmux session of a private tmux server. A run that
+# console on the tty of a tmux session of a private tmux server; one
+# persistent wine server serves every run. A run that
 # does not end within WINE_SECONDS (60) is killed and fails. At exit the
 # tmux server and the prefix's wineserver are ended and the folder removed.
 
@@ -60,6 +61,10 @@ wine_init() {
   trap _wine_cleanup EXIT
   export WINEPREFIX=$WINE_WORK/prefix WINEDEBUG=-all
   unset DISPLAY WAYLAND_DISPLAY
+  # One wine server for every run, until the cleanup ends it: no run starts
+  # while the last one's server is shutting down.
+  mkdir "$WINEPREFIX" && wineserver -p >/dev/null 2>&1 </dev/null ||
+    { echo "FAILED: wineserver could not start" >&2; return 1; }
   timeout 120 wineboot -i >/dev/null 2>&1 </dev/null || { echo "FAILED: wineboot could not make a prefix" >&2; return 1; }
 }
 
