@@ -3,8 +3,9 @@
 # temporary prefix, a small project built against it once with CMake's
 # find_package(Zirkomat) and once with pkg-config, from the installed
 # headers and archives alone. Its ADRESSE.DBF must equal addrsetup's byte
-# for byte (the date bytes being today's), and the README's example
-# program must write the table its fields describe.
+# for byte (the date bytes being today's), kunden must write the table
+# its fields describe, and the README's example program (adressbuch) must
+# list the two addresses it appends and leave them in its table.
 set -u
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
@@ -15,10 +16,10 @@ pkg_tmpdir
 prefix=$tmp/usr
 pkg_install "$prefix"
 
-# The README shows the example program as it is in consumer/kunden.cpp.
+# The README shows the example program as it is in consumer/adressbuch.cpp.
 awk '/^```cpp$/ { on = 1; next } on && /^```$/ { exit } on' "$SOURCE_DIR/README.md" >"$tmp/readme.cpp"
-cmp -s "$tmp/readme.cpp" "$consumer/kunden.cpp" ||
-  pkg_fail "the README's example program differs from tests/package/consumer/kunden.cpp"
+cmp -s "$tmp/readme.cpp" "$consumer/adressbuch.cpp" ||
+  pkg_fail "the README's example program differs from tests/package/consumer/adressbuch.cpp"
 
 # The reference: addrsetup's own table, made today.
 mkdir "$tmp/reference"
@@ -60,6 +61,17 @@ check_tables() {
       pkg_fail "$label: KUNDEN.DBF field $((i + 1)) is $got size $(byte_at "$file" $((off + 16)) 1), expected ${fields[$i]}"
   done
   [[ $(byte_at "$file" 160 2) == 0d1a ]] || pkg_fail "$label: KUNDEN.DBF ends with $(byte_at "$file" 160 2)"
+
+  mkdir "$work/adressbuch"
+  local listed
+  listed=$(cd "$work/adressbuch" && "$bin/adressbuch") || pkg_fail "$label: adressbuch ended with $?"
+  [[ $listed == $'1: Müller Jürgen, 80331 München\n2: Schröder Anna, 1010 Wien' ]] ||
+    pkg_fail "$label: adressbuch listed '${listed//$'\n'/ | }'"
+  file=$work/adressbuch/ADRESSE.DBF
+  [[ $(stat -c %s "$file") -eq $((385 + 2 * 717 + 1)) ]] ||
+    pkg_fail "$label: adressbuch's ADRESSE.DBF is $(stat -c %s "$file") bytes, not two records long"
+  [[ $(byte_at "$file" 4 4) == 02000000 && $(byte_at "$file" 385 17) == $(printf ' Herr      M\x81ller' | od -An -tx1 | tr -d ' \n') ]] ||
+    pkg_fail "$label: adressbuch's ADRESSE.DBF holds count $(byte_at "$file" 4 4) and a first record of $(byte_at "$file" 385 17)"
 }
 
 # With CMake: the installed package and nothing else.
@@ -82,7 +94,7 @@ pcdir=$(dirname "$(find "$prefix" -name zirkomat-dbase.pc)")
 export PKG_CONFIG_PATH=$pcdir PKG_CONFIG_LIBDIR=$pcdir
 flags=$(pkg-config --cflags --libs zirkomat-dbase) || pkg_fail "pkg-config does not know zirkomat-dbase"
 mkdir "$tmp/pc-build"
-for program in adresse kunden; do
+for program in adresse kunden adressbuch; do
   # shellcheck disable=SC2086
   "${CXX:-c++}" -std=c++17 -Wall -Wextra -Werror "$consumer/$program.cpp" $flags -o "$tmp/pc-build/$program" ||
     pkg_fail "$program does not build with pkg-config's flags: $flags"
