@@ -21,17 +21,22 @@ struct CodeRange {
   char32_t last;
 };
 
-struct StandInEntry {
-  char32_t cp;
-  uint16_t offset;  // into kStandInPool
-  uint8_t length;
+// Code points first..last whose stand-ins are the bytes byte, byte + 1, ...
+struct StandInRange {
+  char32_t first;
+  char32_t last;
+  uint8_t byte;
 };
 
 #include "platform/pc/transliteration_table.inc"
 
 constexpr bool SortedTables() {
-  for (size_t i = 1; i < std::size(kStandIns); ++i) {
-    if (kStandIns[i - 1].cp >= kStandIns[i].cp) return false;
+  static_assert(std::size(kStandInKeys) == std::size(kStandInOffsets));
+  for (size_t i = 1; i < std::size(kStandInKeys); ++i) {
+    if (kStandInKeys[i - 1] >= kStandInKeys[i]) return false;
+  }
+  for (size_t i = 1; i < std::size(kStandInRanges); ++i) {
+    if (kStandInRanges[i - 1].last >= kStandInRanges[i].first) return false;
   }
   for (size_t i = 1; i < std::size(kCombiningRanges); ++i) {
     if (kCombiningRanges[i - 1].last >= kCombiningRanges[i].first) return false;
@@ -81,10 +86,19 @@ bool ComposeInto(char32_t& base, char32_t mark) {
 }
 
 std::optional<std::string_view> Cp437StandIn(char32_t cp) {
-  const auto it = std::lower_bound(std::begin(kStandIns), std::end(kStandIns), cp,
-                                   [](const StandInEntry& e, char32_t c) { return e.cp < c; });
-  if (it == std::end(kStandIns) || it->cp != cp) return std::nullopt;
-  return std::string_view(kStandInPool + it->offset, it->length);
+  const auto range =
+      std::upper_bound(std::begin(kStandInRanges), std::end(kStandInRanges), cp,
+                       [](char32_t c, const StandInRange& r) { return c < r.first; });
+  if (range != std::begin(kStandInRanges) && cp <= std::prev(range)->last) {
+    return ByteView(static_cast<uint8_t>(std::prev(range)->byte + (cp - std::prev(range)->first)));
+  }
+  // Keys are code point << 8 | length: the first key not below cp << 8 is
+  // cp's, if it has one.
+  const uint32_t key = static_cast<uint32_t>(cp) << 8;
+  const auto it = std::lower_bound(std::begin(kStandInKeys), std::end(kStandInKeys), key);
+  if (it == std::end(kStandInKeys) || (*it >> 8) != cp) return std::nullopt;
+  const size_t i = static_cast<size_t>(it - std::begin(kStandInKeys));
+  return std::string_view(kStandInPool + kStandInOffsets[i], *it & 0xFF);
 }
 
 Cp437Form Cp437FormOf(char32_t cp) {
