@@ -103,11 +103,7 @@ std::vector<uint8_t> EncodeDocument(const Source& source) {
   return doc;
 }
 
-std::vector<uint8_t> EncodeDocument(const Source& source, std::vector<SourceError>& faults) {
-  const DocumentSettings& s = source.settings;
-  if (source.lines.size() > 0xFFFF) {
-    throw Error(source.file + ": more than 65535 lines; the line count holds at most 65535");
-  }
+std::vector<uint8_t> DocumentHead(const DocumentSettings& s, uint16_t line_count) {
   std::vector<uint8_t> doc(viewer::kTextOffset, 0);
   doc[viewer::kOffStartAttr] = s.start_attr;
   std::copy(s.status.begin(), s.status.end(), doc.begin() + viewer::kOffStatus);
@@ -117,7 +113,23 @@ std::vector<uint8_t> EncodeDocument(const Source& source, std::vector<SourceErro
   doc[viewer::kOffContentsAttr] = s.contents_attr;
   doc[viewer::kOffSelectionAttr] = s.selection_attr;
   std::copy(s.title.begin(), s.title.end(), doc.begin() + viewer::kOffTitle);
-  PutWord(doc, viewer::kOffLineCount, static_cast<uint16_t>(source.lines.size()));
+  PutWord(doc, viewer::kOffLineCount, line_count);
+  return doc;
+}
+
+void EndDocument(std::vector<uint8_t>& doc) {
+  doc.insert(doc.end(), viewer::kPaddingLines, viewer::kCR);
+  const size_t image = std::min(doc.size(), kMaxImageBytes);
+  PutWord(doc, viewer::kOffEoiBytes, static_cast<uint16_t>(image % 16));
+  PutWord(doc, viewer::kOffEoiParagraphs, static_cast<uint16_t>(image / 16));
+}
+
+std::vector<uint8_t> EncodeDocument(const Source& source, std::vector<SourceError>& faults) {
+  if (source.lines.size() > 0xFFFF) {
+    throw Error(source.file + ": more than 65535 lines; the line count holds at most 65535");
+  }
+  std::vector<uint8_t> doc =
+      DocumentHead(source.settings, static_cast<uint16_t>(source.lines.size()));
 
   for (const SourceLine& line : source.lines) {
     try {
@@ -128,10 +140,7 @@ std::vector<uint8_t> EncodeDocument(const Source& source, std::vector<SourceErro
     }
     doc.push_back(viewer::kCR);
   }
-  doc.insert(doc.end(), viewer::kPaddingLines, viewer::kCR);
-  const size_t image = std::min(doc.size(), kMaxImageBytes);
-  PutWord(doc, viewer::kOffEoiBytes, static_cast<uint16_t>(image % 16));
-  PutWord(doc, viewer::kOffEoiParagraphs, static_cast<uint16_t>(image / 16));
+  EndDocument(doc);
   return doc;
 }
 

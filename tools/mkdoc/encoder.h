@@ -46,6 +46,14 @@ inline constexpr size_t kMaxEncodedLine = 65535;
 // CR that ends it. Throws LineEncodeError.
 std::vector<uint8_t> EncodeLine(std::span<const uint8_t> line);
 
+// The start of a document: its header and the line count, its lines to
+// follow.
+std::vector<uint8_t> DocumentHead(const DocumentSettings& settings, uint16_t line_count);
+
+// Ends a document whose lines follow its head: the padding lines, and the
+// end-of-image words as EncodeDocument sets them.
+void EndDocument(std::vector<uint8_t>& doc);
+
 // The whole document: header, line count, lines, padding; the end-of-image
 // words hold its own length, or the largest length they can hold for a
 // document of more than 1,048,575 bytes. Throws SourceErrors naming every
