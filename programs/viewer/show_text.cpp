@@ -1,6 +1,6 @@
 // The viewer program showing a text: a file given (a document, a program
-// with one, or a UTF-8 text) or the text piped to it, encoded for the
-// viewer as mkdoc encodes a source.
+// with one, or a UTF-8 text) or the text piped to it, shown as it is: a
+// text is never read as a document source.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -48,11 +48,16 @@ void ReportStandIns(const std::string& name, const std::string& file,
     const size_t pad = host::StderrIsTerminal() && glyphs < 79 ? 79 - glyphs : 0;
     fprintf(stderr, "%s%s\n", line.c_str(), std::string(pad, ' ').c_str());
   };
-  if (shown.stand_ins > 0) {
-    report(name + ": " + file + ": " + std::to_string(shown.stand_ins) +
-           (shown.stand_ins == 1 ? " character that code page 437 cannot show was"
-                                 : " characters that code page 437 cannot show were") +
+  if (shown.unknown > 0) {
+    report(name + ": " + file + ": " + std::to_string(shown.unknown) +
+           (shown.unknown == 1 ? " character that code page 437 cannot show was"
+                               : " characters that code page 437 cannot show were") +
            " shown as \"\u00BF\"");
+  }
+  if (shown.lines_cut > 0) {
+    report(name + ": " + file + ": " + std::to_string(shown.lines_cut) +
+           (shown.lines_cut == 1 ? " line was" : " lines were") +
+           " longer than the viewer holds and cut short");
   }
   if (shown.lines_left_out > 0) {
     report(name + ": " + file + ": the viewer shows 65535 lines; the last " +

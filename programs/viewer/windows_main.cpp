@@ -186,10 +186,14 @@ int ShowText(win::WinDosHost& host, const std::string& name, const Arguments& ar
   viewer::Document doc(shown.bytes);
   const int code =
       win::StdoutIsConsole() ? Show(host, name, doc, nullptr) : WritePlainText(name, doc);
-  if (shown.stand_ins > 0) {
+  if (shown.unknown > 0) {
     std::fprintf(
         stderr, "%s: %s: %u character(s) that code page 437 cannot show were shown as \"\u00BF\"\n",
-        name.c_str(), shown_name.c_str(), static_cast<unsigned>(shown.stand_ins));
+        name.c_str(), shown_name.c_str(), static_cast<unsigned>(shown.unknown));
+  }
+  if (shown.lines_cut > 0) {
+    std::fprintf(stderr, "%s: %s: %u line(s) longer than the viewer holds were cut short\n",
+                 name.c_str(), shown_name.c_str(), static_cast<unsigned>(shown.lines_cut));
   }
   if (shown.lines_left_out > 0) {
     std::fprintf(stderr, "%s: %s: the viewer shows 65535 lines; the last %u were left out\n",

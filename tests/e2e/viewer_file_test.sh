@@ -1,10 +1,11 @@
 #!/bin/bash
 # The viewer given a FILE, told apart by its bytes: a document written by
 # mkdoc encode, a program with a document attached, and a UTF-8 text (its
-# characters that code page 437 lacks shown as the stand-in, and counted on
-# standard error after Esc); the text piped into the bare viewer; F2 on a
-# shown text in its own folder (the source unchanged, the text written
-# under another name); and the clear refusals.
+# characters that code page 437 lacks shown by their usual stand-in or as
+# "¿", counted on standard error after Esc); the text piped into the bare
+# viewer; F2 on a shown text in its own folder (the source unchanged, the
+# text written under another name); a text that looks like a document
+# source is only text; and the clear refusals.
 set -u
 export LC_ALL=C.UTF-8
 here=$(cd "$(dirname "$0")" && pwd)
@@ -23,8 +24,8 @@ in_dir() { echo "cd $(printf '%q' "$1") && exec$(printf ' %q' "${@:2}")"; }
 printf 'title: Eigenes Dokument\nfile: EIGEN.TXT\n---\nErste Zeile\nZweite Zeile\n' >"$tmp/doc.txt"
 "$mkdoc" encode "$tmp/doc.txt" -o "$tmp/doc.bin" || echo "FAILED: encode"
 "$mkdoc" build "$tmp/doc.txt" -o "$tmp/prog" --viewer "$viewer" || echo "FAILED: build"
-# A text: umlauts (code page 437 has them), the euro sign and a check mark
-# (it has not), a TAB.
+# A text: umlauts (code page 437 has them), the euro sign (it has not, but
+# EUR stands in) and a check mark (nothing stands in), a TAB.
 printf 'Notizen für heute\nPreis: 5 € ✓ bar\n\tEnde\n' >"$tmp/notes.txt"
 cp "$tmp/notes.txt" "$tmp/notes.orig"
 
@@ -44,7 +45,7 @@ done
 e2e_start file-text bash -c "$(in_dir "$tmp" "$viewer" notes.txt)"
 check "text: the file's name as the title" e2e_wait_for "notes.txt"
 check "text: its lines" equals "$(e2e_row 1)" "Notizen für heute"
-check "text: the euro sign and the check mark as stand-ins" equals "$(e2e_row 2)" "Preis: 5 ¿ ¿ bar"
+check "text: the euro sign and the check mark as stand-ins" equals "$(e2e_row 2)" "Preis: 5 EUR ¿ bar"
 check "text: a TAB to column 8" equals "$(e2e_row 3)" "        Ende"
 check "text: write-out under another name than the source's" contains "$(e2e_row 24)" "F2=NOTES.437"
 e2e_keys F2
@@ -54,10 +55,29 @@ e2e_keys Escape
 check "text: Esc ends with 0" equals "$(e2e_wait_exit)" 0
 check "text: the source unchanged" cmp "$tmp/notes.txt" "$tmp/notes.orig"
 check "text: NOTES.437 is the text in code page 437 with CR LF" \
-  equals "$(iconv -f CP437 -t UTF-8 "$tmp/NOTES.437" | tr -d '\r')" "$(printf 'Notizen für heute\nPreis: 5 ¿ ¿ bar\n\tEnde')"
+  equals "$(iconv -f CP437 -t UTF-8 "$tmp/NOTES.437" | tr -d '\r')" "$(printf 'Notizen für heute\nPreis: 5 EUR ¿ bar\n\tEnde')"
 check "text: after Esc, the count of stand-ins" \
-  e2e_wait_for "viewer: notes.txt: 2 characters that code page 437 cannot show were shown as \"¿\""
+  e2e_wait_for "viewer: notes.txt: 1 character that code page 437 cannot show was shown as \"¿\""
 check "text: modes restored" e2e_stty_same
+e2e_cleanup
+
+# ---- a text that reads like a document source is only text: its header
+# names no file for write-out, its markup is shown as written
+mkdir -p "$tmp/src"
+printf 'all:\n\ttrue\n' >"$tmp/src/Makefile"
+cp "$tmp/src/Makefile" "$tmp/src/Makefile.orig"
+printf 'file: MAKEFILE\n---\n~07 rot ~#I und ~#3\n' >"$tmp/src/source.txt"
+e2e_start file-source bash -c "$(in_dir "$tmp/src" "$viewer" source.txt)"
+check "source text: its header line shown" e2e_wait_row 1 "file: MAKEFILE"
+check "source text: its markup shown as written" equals "$(e2e_row 3)" "~07 rot ~#I und ~#3"
+check "source text: written beside itself as NAME.437" contains "$(e2e_row 24)" "F2=SOURCE.437"
+e2e_keys F2
+check "source text: F2 wrote SOURCE.437" e2e_until 10 test -s "$tmp/src/SOURCE.437"
+e2e_keys Escape
+check "source text: Esc ends with 0" equals "$(e2e_wait_exit)" 0
+check "source text: the Makefile untouched" cmp "$tmp/src/Makefile" "$tmp/src/Makefile.orig"
+check "source text: the file written is the text with CR LF" \
+  equals "$(tr -d '\r' <"$tmp/src/SOURCE.437")" "$(cat "$tmp/src/source.txt")"
 e2e_cleanup
 
 # ---- a pipe into the bare viewer; the keys come from the terminal
@@ -78,8 +98,8 @@ e2e_cleanup
 
 # ---- no terminal on standard output: the text in UTF-8
 out=$("$viewer" "$tmp/notes.txt" 2>"$tmp/err")
-check "pipe mode: a text file as UTF-8" equals "$out" "$(printf 'Notizen für heute\nPreis: 5 ¿ ¿ bar\n\tEnde')"
-check "pipe mode: the stand-ins counted" contains "$(cat "$tmp/err")" "2 characters that code page 437 cannot show"
+check "pipe mode: a text file as UTF-8" equals "$out" "$(printf 'Notizen für heute\nPreis: 5 EUR ¿ bar\n\tEnde')"
+check "pipe mode: the stand-ins counted" contains "$(cat "$tmp/err")" "1 character that code page 437 cannot show"
 check "pipe mode: a document" equals "$("$viewer" "$tmp/doc.bin")" "$(printf 'Erste Zeile\nZweite Zeile')"
 check "pipe mode: a program" equals "$("$viewer" "$tmp/prog")" "$(printf 'Erste Zeile\nZweite Zeile')"
 check "pipe mode: standard input as -" equals "$(printf 'a\nb\n' | "$viewer" -)" "$(printf 'a\nb')"
