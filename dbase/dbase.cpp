@@ -219,10 +219,14 @@ bool TakeField(DbFeld& feld) {
   }
 }
 
-// The checks of a field's number and of an open table, in one.
+// The checks of a field's number and of an open table, in one. A field
+// whose bytes a caller's change of the descriptor put outside the record
+// buffer is no field either.
 int16_t FieldFault(DbPointer F, int Nr) {
   if (!rt::IsOpen(F->Datei)) return rt::kFileNotOpen;
   if (Nr < 1 || Nr > F->Felder || F->Felder > MaxFelder) return DbKeinFeld;
+  const DbFeld& feld = F->Feld[Nr];
+  if (feld.Size == 0 || feld.Off + feld.Size + 1u > F->RSize) return DbKeinFeld;
   return 0;
 }
 
@@ -446,7 +450,7 @@ int16_t DbPut(DbPointer F, int Nr, std::string_view Wert) {
     }
     case 'D': {
       const std::string_view datum = TrimBlanks(Wert);
-      if (!IsDate(datum)) return DbFalscherWert;
+      if (!IsDate(datum) || feld.Size != 8) return DbFalscherWert;
       for (uint16_t i = 0; i < 8; ++i) out[i] = static_cast<uint8_t>(datum[i]);
       return 0;
     }

@@ -69,7 +69,9 @@ class RecordsTest : public test::TempDirTest {
       ASSERT_EQ(dbase::DbPut(&d_, static_cast<int>(i) + 1, werte[i]), 0) << werte[i];
     }
     ASSERT_EQ(dbase::DbAppend(&d_), 0);
-    if (geloescht) ASSERT_EQ(dbase::DbDelete(&d_, d_.Recs), 0);
+    if (geloescht) {
+      ASSERT_EQ(dbase::DbDelete(&d_, d_.Recs), 0);
+    }
   }
 
   std::string Get(int nr) {
@@ -305,6 +307,15 @@ TEST_F(RecordsTest, NumbersOutOfRange) {
     EXPECT_EQ(dbase::DbGet(&d_, f, wert), dbase::DbKeinFeld) << f;
     EXPECT_EQ(dbase::DbPut(&d_, f, "x"), dbase::DbKeinFeld) << f;
   }
+  // A field the caller moved or widened past the record buffer.
+  d_.Feld[1].Size = 200;
+  EXPECT_EQ(dbase::DbPut(&d_, 1, std::string(200, 'x')), dbase::DbKeinFeld);
+  d_.Feld[1].Size = 20;
+  d_.Feld[4].Off = 100;
+  EXPECT_EQ(dbase::DbGet(&d_, 4, wert), dbase::DbKeinFeld);
+  d_.Feld[4].Off = 36;
+  d_.Feld[3].Size = 4;  // a date must be 8
+  EXPECT_EQ(dbase::DbPut(&d_, 3, "20240101"), dbase::DbFalscherWert);
   dbase::DbClose(&d_);
   // Every routine on a table that is not open.
   EXPECT_EQ(dbase::DbRead(&d_, 1), rt::kFileNotOpen);
