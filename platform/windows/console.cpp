@@ -49,6 +49,9 @@ BOOL WINAPI OnControl(DWORD) {
   return FALSE;  // the default action ends the process
 }
 
+// How often a waiting keyboard looks at the window's size.
+constexpr DWORD kGeometryPollMs = 250;
+
 struct Geometry {
   int rows = 25;
   int cols = 80;
@@ -158,10 +161,16 @@ class ConsoleKeyboard final : public pc::Keyboard {
     }
     for (;;) {
       if (KeyWaiting()) return Take();
-      const DWORD timeout = display_.Blinks() ? kBlinkHalfPeriodMs : INFINITE;
-      const DWORD r = WaitForSingleObject(in_, timeout);
+      const bool blinks = display_.Blinks();
+      const DWORD r = WaitForSingleObject(in_, blinks ? kBlinkHalfPeriodMs : kGeometryPollMs);
       if (r == WAIT_TIMEOUT) {
-        display_.Flip();
+        // A console whose window changes size without changing its
+        // buffer sends no event: the window is looked at now and then.
+        if (const Geometry g = ReadGeometry(out_); !(g == display_.geometry())) {
+          display_.SetGeometry(g);
+          return Resized(g);
+        }
+        if (blinks) display_.Flip();
       } else if (r != WAIT_OBJECT_0) {
         throw std::runtime_error("the console's input cannot be read");
       }
@@ -196,13 +205,17 @@ class ConsoleKeyboard final : public pc::Keyboard {
       const Geometry g = ReadGeometry(out_);
       if (g == display_.geometry()) return;
       display_.SetGeometry(g);
-      pc::KeyEvent e;
-      e.resized = true;
-      e.rows = g.rows;
-      e.cols = g.cols;
-      pending_ = e;
+      pending_ = Resized(g);
       repeat_ = 0;
     }
+  }
+
+  static pc::KeyEvent Resized(const Geometry& g) {
+    pc::KeyEvent e;
+    e.resized = true;
+    e.rows = g.rows;
+    e.cols = g.cols;
+    return e;
   }
 
   pc::KeyEvent Take() {

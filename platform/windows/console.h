@@ -8,7 +8,9 @@
 // key, before a program is started and at the end, and the cursor is put
 // where the PC's is. Keys come from ReadConsoleInputW with processed,
 // line and echo input off, so Ctrl-C and the rest arrive as keys; a change
-// of the window's size is a resize and the program redraws. While a frame
+// of the window's size (the console's event, or what the waiting keyboard
+// sees when it looks at the window four times a second) is a resize and
+// the program redraws. While a frame
 // with blinking cells waits for a key, the backend flips those cells at the
 // VGA's rate.
 //
