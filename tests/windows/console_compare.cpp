@@ -12,6 +12,10 @@
 //   - each attribute: the PC's, but where the PC blinks (blinking on and
 //     bit 7 set) the console shows the cell with bit 7 cleared, or, in the
 //     blink's dark phase, with its foreground the background's colour.
+// With --blink, WINDRIVE --blink recorded each key wait twice, the second
+// time once the window had changed (or 1.5 s had passed): where a cell
+// blinks, the second record must show the blink's other phase, else the
+// same screen.
 // Prints the first difference (record, row, column) and exits 1; 0 when
 // every record is equal and none is missing or left over; 2 for a usage
 // error.
@@ -38,18 +42,24 @@ Bytes ReadAll(const std::string& path) {
   return Bytes(std::istreambuf_iterator<char>(in), {});
 }
 
+// Which of the blink's phases a record shows: kNone where no cell tells
+// (nothing blinks, or every blinking cell looks the same in both).
+enum class Phase { kEither, kOn, kOff, kNone };
+
 struct Compare {
   const Bytes& screens;
   size_t at = 0;  // the next record's first byte
   int record = 0;
   std::string difference;
 
-  bool Next(const pc::Machine& m, uint8_t kind, int code) {
-    if (!difference.empty()) return false;
+  // The next record against the machine's screen, its blinking cells in
+  // the phase `want` (or either); gives the phase they are in.
+  Phase Next(const pc::Machine& m, uint8_t kind, int code, Phase want = Phase::kEither) {
+    if (!difference.empty()) return Phase::kNone;
     const size_t size = screens::kHeaderBytes + static_cast<size_t>(m.Rows()) * m.Cols() * 2;
     if (at + size > screens.size()) {
       difference = "record " + std::to_string(record) + " is missing";
-      return false;
+      return Phase::kNone;
     }
     const uint8_t* r = screens.data() + at;
     const int header[] = {kind, m.Rows(), m.Cols(), m.CursorRow(), m.CursorCol(), code};
@@ -58,9 +68,10 @@ struct Compare {
       if (r[i] != header[i]) {
         difference = "record " + std::to_string(record) + ": " + names[i] + " " +
                      std::to_string(r[i]) + ", expected " + std::to_string(header[i]);
-        return false;
+        return Phase::kNone;
       }
     }
+    bool seen_on = false, seen_off = false;
     const uint8_t* cell = r + screens::kHeaderBytes;
     for (int row = 0; row < m.Rows(); ++row) {
       for (int col = 0; col < m.Cols(); ++col, cell += 2) {
@@ -71,30 +82,47 @@ struct Compare {
           on = pc.attr & 0x7F;
           off = static_cast<uint8_t>((on & 0x70) | (on >> 4));
         }
-        if (cell[0] != ch || (cell[1] != on && cell[1] != off)) {
-          char text[200];
+        const bool is_on = cell[1] == on, is_off = cell[1] == off && on != off;
+        const bool phase_ok =
+            on == off || (want != Phase::kOn && is_off) || (want != Phase::kOff && is_on);
+        if (cell[0] != ch || !(is_on || is_off) || !phase_ok) {
+          char text[240];
           std::snprintf(
               text, sizeof text,
-              "record %d, row %d, column %d: %02X/%02X in the console, expected %02X/%02X "
+              "record %d, row %d, column %d: %02X/%02X in the console, expected %02X/%02X%s "
               "(the simulated PC's %02X/%02X, blinking %s)",
-              record, row, col, cell[0], cell[1], ch, on, pc.ch, pc.attr, m.Blink() ? "on" : "off");
+              record, row, col, cell[0], cell[1], ch, want == Phase::kOff ? off : on,
+              want == Phase::kEither || on == off ? ""
+              : want == Phase::kOn                ? " in the blink's bright phase"
+                                                  : " in the blink's dark phase",
+              pc.ch, pc.attr, m.Blink() ? "on" : "off");
           difference = text;
-          return false;
+          return Phase::kNone;
         }
+        if (on != off) (is_on ? seen_on : seen_off) = true;
       }
+    }
+    if (seen_on && seen_off) {
+      difference = "record " + std::to_string(record) + ": blinking cells in both phases";
+      return Phase::kNone;
     }
     at += size;
     ++record;
-    return true;
+    return seen_on ? Phase::kOn : seen_off ? Phase::kOff : Phase::kNone;
   }
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool blink = argc > 1 && std::string(argv[1]) == "--blink";
+  if (blink) {
+    --argc;
+    ++argv;
+  }
   const int rows = argc == 5 ? std::atoi(argv[4]) : 25;
   if ((argc != 4 && argc != 5) || rows < 4 || rows > 60) {
-    std::fprintf(stderr, "usage: console_compare DOCUMENT KEYS SCREENS [ROWS]\n");
+    std::fprintf(stderr, "usage: console_compare [--blink] DOCUMENT KEYS SCREENS [ROWS]\n");
     return 2;
   }
   try {
@@ -109,7 +137,15 @@ int main(int argc, char** argv) {
     Compare compare{screens, 0, 0, {}};
     sim.on_wait = [&](sim::SimPc& s) {
       if (s.machine().InDos()) return;
-      compare.Next(s.machine(), s.KeysLeft() > 0 ? screens::kKeyWait : screens::kScriptUsedUp, 0);
+      const uint8_t kind = s.KeysLeft() > 0 ? screens::kKeyWait : screens::kScriptUsedUp;
+      const Phase first = compare.Next(s.machine(), kind, 0);
+      if (!blink) return;
+      // The record of the next change: the other phase, or, where nothing
+      // blinks, the same screen.
+      compare.Next(s.machine(), kind, 0,
+                   first == Phase::kOn    ? Phase::kOff
+                   : first == Phase::kOff ? Phase::kOn
+                                          : Phase::kEither);
     };
     const viewer::Document doc(document);
     const sim::RunEnd end =

@@ -99,6 +99,20 @@ for f in WRITEM/HANDBUCH.TXT WRITEP/PRODUKTE.TXT RAWP/PRODUKTE.TXT GENWRITE/ERZE
   [[ -s $work/$f ]] || fail "no write-out file $f"
 done
 
+# Blinking: each key wait recorded again at the window's next change; a
+# blinking match (a search) must then show the blink's other phase, a
+# screen without one stay as it is.
+dir=$work/BLINK
+mkdir "$dir" || exit 1
+printf 'S =drucker Enter PgDn Escape\n' >"$dir/script"
+"$BUILD_DIR/dos_reference" "$work/manual.doc" "$dir/script" "$dir/KEYS.BIN" "$dir/ref.screens" "$dir/ref" || exit 1
+if wine_console 25 "$dir" wine "$WIN_BUILD_DIR/WINDRIVE.EXE" --blink KEYS.BIN SCREENS.BIN "Z:$work/MANUAL.EXE"; then
+  "$BUILD_DIR/console_compare" --blink "$work/manual.doc" "$dir/KEYS.BIN" "$dir/SCREENS.BIN" >/dev/null ||
+    fail "BLINK: the blinking cells did not flip as on the simulated PC"
+else
+  fail "BLINK: WINDRIVE --blink failed"
+fi
+
 # A write-out that cannot replace the old file keeps it, and leaves no
 # temporary file: HANDBUCH.TXT read-only, or a folder of that name.
 for name in RDONLY FOLDER; do

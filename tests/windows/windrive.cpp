@@ -1,4 +1,4 @@
-// WINDRIVE KEYS SCREENS PROGRAM [ARGUMENT...]: runs a console program in
+// WINDRIVE [--blink] KEYS SCREENS PROGRAM [ARGUMENT...]: runs a console program in
 // this console with a key script, for the tests of the Windows build.
 // KEYS holds the keys as little-endian BIOS words (tests/dos/screen_record.h);
 // each is typed with WriteConsoleInputW as the console gives it (the scan
@@ -14,6 +14,8 @@
 // code (header bytes 6 and 7, which a console cannot tell, are 0FFh).
 // The console's input and output modes and its cursor must then be as
 // they were before the program: the driver fails otherwise.
+// With --blink every key wait is recorded twice: at once, and again when
+// the window has changed (the blink's next phase), or after 1.5 s.
 // A program that neither waits nor ends within 30 seconds is ended and the
 // driver fails. Exit codes: 0 done, 1 a failure, 2 a usage error.
 #include <windows.h>
@@ -48,30 +50,67 @@ bool WriteAll(const wchar_t* path, const Bytes& bytes) {
   return fclose(f) == 0 && ok;
 }
 
-void Record(HANDLE out, Bytes& screens, uint8_t kind, uint8_t code = 0) {
+// The console's window: its cells and the cursor.
+struct Window {
+  int rows = 0, cols = 0, cursor_row = 0, cursor_col = 0;
+  std::vector<CHAR_INFO> cells;
+  bool operator==(const Window& o) const {
+    if (rows != o.rows || cols != o.cols || cursor_row != o.cursor_row ||
+        cursor_col != o.cursor_col || cells.size() != o.cells.size()) {
+      return false;
+    }
+    for (size_t i = 0; i < cells.size(); ++i) {
+      if (cells[i].Char.UnicodeChar != o.cells[i].Char.UnicodeChar ||
+          cells[i].Attributes != o.cells[i].Attributes) {
+        return false;
+      }
+    }
+    return true;
+  }
+};
+
+Window ReadWindow(HANDLE out) {
   CONSOLE_SCREEN_BUFFER_INFO info;
   GetConsoleScreenBufferInfo(out, &info);
   const SMALL_RECT w = info.srWindow;
-  const int rows = w.Bottom - w.Top + 1, cols = w.Right - w.Left + 1;
-  std::vector<CHAR_INFO> cells(static_cast<size_t>(rows) * cols);
+  Window window;
+  window.rows = w.Bottom - w.Top + 1;
+  window.cols = w.Right - w.Left + 1;
+  window.cursor_row = info.dwCursorPosition.Y - w.Top;
+  window.cursor_col = info.dwCursorPosition.X - w.Left;
+  window.cells.resize(static_cast<size_t>(window.rows) * window.cols);
   SMALL_RECT region = w;
-  ReadConsoleOutputW(out, cells.data(), COORD{static_cast<SHORT>(cols), static_cast<SHORT>(rows)},
+  ReadConsoleOutputW(out, window.cells.data(),
+                     COORD{static_cast<SHORT>(window.cols), static_cast<SHORT>(window.rows)},
                      COORD{0, 0}, &region);
+  return window;
+}
+
+void Record(const Window& window, Bytes& screens, uint8_t kind, uint8_t code = 0) {
   const bool end = kind == screens::kEnd;
-  const uint8_t header[screens::kHeaderBytes] = {
-      kind,
-      static_cast<uint8_t>(rows),
-      static_cast<uint8_t>(cols),
-      static_cast<uint8_t>(info.dwCursorPosition.Y - w.Top),
-      static_cast<uint8_t>(info.dwCursorPosition.X - w.Left),
-      code,
-      static_cast<uint8_t>(end ? 0xFF : 0),
-      static_cast<uint8_t>(end ? 0xFF : 0)};
+  const uint8_t header[screens::kHeaderBytes] = {kind,
+                                                 static_cast<uint8_t>(window.rows),
+                                                 static_cast<uint8_t>(window.cols),
+                                                 static_cast<uint8_t>(window.cursor_row),
+                                                 static_cast<uint8_t>(window.cursor_col),
+                                                 code,
+                                                 static_cast<uint8_t>(end ? 0xFF : 0),
+                                                 static_cast<uint8_t>(end ? 0xFF : 0)};
   screens.insert(screens.end(), header, header + screens::kHeaderBytes);
-  for (const CHAR_INFO& c : cells) {
+  for (const CHAR_INFO& c : window.cells) {
     const auto byte = pc::UnicodeToCp437(c.Char.UnicodeChar);
     screens.push_back(byte ? *byte : static_cast<uint8_t>('?'));
     screens.push_back(static_cast<uint8_t>(c.Attributes & 0xFF));
+  }
+}
+
+// The window once it differs from `before`, or after 1.5 s.
+Window NextChange(HANDLE out, const Window& before) {
+  const ULONGLONG until = GetTickCount64() + 1500;
+  for (;;) {
+    Window now = ReadWindow(out);
+    if (!(now == before) || GetTickCount64() >= until) return now;
+    Sleep(10);
   }
 }
 
@@ -104,8 +143,13 @@ std::wstring Quoted(const std::wstring& arg) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+  const bool blink = argc > 1 && std::wstring(argv[1]) == L"--blink";
+  if (blink) {
+    --argc;
+    ++argv;
+  }
   if (argc < 4) {
-    fprintf(stderr, "usage: WINDRIVE KEYS SCREENS PROGRAM [ARGUMENT...]\n");
+    fprintf(stderr, "usage: WINDRIVE [--blink] KEYS SCREENS PROGRAM [ARGUMENT...]\n");
     return 2;
   }
   Bytes words;
@@ -162,14 +206,17 @@ int wmain(int argc, wchar_t** argv) {
     HANDLE waits[3] = {bios, dos, pi.hProcess};
     const DWORD r = WaitForMultipleObjects(3, waits, FALSE, 30000);
     if (r == WAIT_OBJECT_0) {
-      Record(out, screens, next < keys.size() ? screens::kKeyWait : screens::kScriptUsedUp);
+      const uint8_t kind = next < keys.size() ? screens::kKeyWait : screens::kScriptUsedUp;
+      const Window window = ReadWindow(out);
+      Record(window, screens, kind);
+      if (blink) Record(NextChange(out, window), screens, kind);
       type_next();
     } else if (r == WAIT_OBJECT_0 + 1) {
       type_next();
     } else if (r == WAIT_OBJECT_0 + 2) {
       DWORD code = 0;
       GetExitCodeProcess(pi.hProcess, &code);
-      Record(out, screens, screens::kEnd, static_cast<uint8_t>(code));
+      Record(ReadWindow(out), screens, screens::kEnd, static_cast<uint8_t>(code));
       break;
     } else {
       TerminateProcess(pi.hProcess, 1);
