@@ -188,8 +188,10 @@ def check_with_dbfdump(path, fields, records, fail):
 
 
 def python_dbf_writes(dbf, tool, folder, rng, fail):
-    """Tables made and appended to by python3-dbf, read by the unit."""
-    for round in range(10):
+    """Tables appended to by python3-dbf, read by the unit: made by
+    python3-dbf in the even rounds, by the unit in the odd ones."""
+    appended = 0
+    for round in range(12):
         fields = random_table(rng)
         specs = []
         for f in fields:
@@ -200,7 +202,11 @@ def python_dbf_writes(dbf, tool, folder, rng, fail):
             else:
                 specs.append("%s %s" % (f.name, f.typ))
         path = os.path.join(folder, "PY%d.DBF" % round)
-        table = dbf.Table(path, "; ".join(specs), dbf_type="db3", codepage="cp437")
+        if round % 2 == 0:
+            table = dbf.Table(path, "; ".join(specs), dbf_type="db3", codepage="cp437")
+        else:
+            tool_write(tool, path, fields, [])
+            table = dbf.Table(path, codepage="cp437")
         records = []
         table.open(dbf.READ_WRITE)
         for _ in range(rng.randint(0, 12)):
@@ -222,6 +228,7 @@ def python_dbf_writes(dbf, tool, folder, rng, fail):
                 dbf.delete(table[-1])
             records.append((deleted, values))
         table.close()
+        appended += len(records)
         got_fields, got = tool_read(tool, path)
         fail.check(
             [(f.name, f.typ, f.size, f.nk) for f in got_fields] == [(f.name, f.typ, f.size, f.nk) for f in fields],
@@ -238,6 +245,7 @@ def python_dbf_writes(dbf, tool, folder, rng, fail):
                 else:
                     ok = g == w
                 fail.check(ok, "the unit reads %s %s of python3-dbf: %r, not %r" % (path, f.name, g, w))
+    return appended
 
 
 def main():
@@ -268,12 +276,12 @@ def main():
             check_with_python_dbf(dbf, path, fields, records, fail)
             check_with_dbfdump(path, fields, records, fail)
             checked += len(records)
-        python_dbf_writes(dbf, tool, folder, rng, fail)
+        appended = python_dbf_writes(dbf, tool, folder, rng, fail)
     if fail.count:
         print("oracle_test: %d differences" % fail.count)
         return 1
     print("oracle_test: %d records of 25 tables read back exactly by dbfread, python3-dbf and dbfdump;"
-          " python3-dbf's tables read back exactly by the unit" % checked)
+          " %d records python3-dbf appended read back exactly by the unit" % (checked, appended))
     return 0
 
 
