@@ -3,6 +3,7 @@
 #include <getopt.h>
 
 #include <array>
+#include <filesystem>
 #include <istream>
 #include <optional>
 #include <ostream>
@@ -60,7 +61,8 @@ constexpr std::string_view kHelp =
     "  --keep-debug       attach to the viewer with its symbols and debug information\n"
     "  --dos              make a DOS program (NAME.EXE): the document laid out behind\n"
     "                     the DOS viewer's segment (default: \"VIEWER.EXE\" beside\n"
-    "                     mkdoc), its end-of-image pointer set\n"
+    "                     mkdoc, else in ../share/zirkomat/dos from there, where it\n"
+    "                     is installed), its end-of-image pointer set\n"
     "  --raw              text: keep the markup\n"
     "  --utf8             text: UTF-8 with LF line ends\n"
     "  -h, --help         this text;  --version  the version\n"
@@ -260,6 +262,21 @@ Arguments Parse(const std::vector<std::string>& args) {
 constexpr const char* kDamaged =
     "the attached document is damaged (its length or check value does not match)";
 
+// The DOS viewer that --dos attaches to when none is named: VIEWER.EXE
+// beside mkdoc (a build folder holding both), else where an installation
+// keeps the DOS programs, share/zirkomat/dos beside mkdoc's bin folder.
+std::string DefaultDosViewer() {
+  const std::string beside = BesideSelf("VIEWER.EXE");
+  if (std::filesystem::exists(beside)) return beside;
+  const std::string installed =
+      std::filesystem::path(BesideSelf("../share/zirkomat/dos/VIEWER.EXE"))
+          .lexically_normal()
+          .string();
+  if (std::filesystem::exists(installed)) return installed;
+  throw Error("no DOS viewer: neither " + beside + " nor " + installed +
+              " is there; name one with --viewer");
+}
+
 // Where a command reads and writes besides its files.
 struct Console {
   std::istream& in;
@@ -334,7 +351,7 @@ void Attach(std::span<const uint8_t> document, const Arguments& a, const Console
 // of viewer/attachment.h behind the document, which the DOS viewer checks
 // it by.
 void AttachDos(std::span<const uint8_t> document, const Arguments& a, const Console& io) {
-  const std::string viewer_path = a.viewer ? *a.viewer : BesideSelf("VIEWER.EXE");
+  const std::string viewer_path = a.viewer ? *a.viewer : DefaultDosViewer();
   const std::vector<uint8_t> exe = ReadInput(viewer_path, io.in);
   try {
     const mkexe::Program program = mkexe::ReadExe(exe);
