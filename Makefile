@@ -5,8 +5,11 @@
 # make bench  run the benchmarks
 # make fuzz   build the fuzz targets with clang and run each for a bounded time
 # make install  install into $(DESTDIR)$(PREFIX): programs, man pages, README,
-#             the table library; PREFIX defaults to /usr/local
-# make package  the Debian packages zirkomat and zirkomat-dbgsym in build/package/
+#             the DOS programs, the table library; PREFIX defaults to /usr/local
+# make uninstall  remove what the last make install put there
+# make package  the Debian packages zirkomat, libzirkomat-dbase-dev and
+#             zirkomat-dbgsym in build/package/
+# make dos-dist  the zip a DOS user copies: the DOS programs and READ.ME
 # make dos    build the DOS programs into build-dos/ (ADDRSETU.EXE), with the
 #             machine's g++ and binutils and our mkexe
 # make windows  build the Windows console programs into build-win/ (and
@@ -21,7 +24,7 @@ GENERATOR  := $(shell command -v ninja >/dev/null 2>&1 && echo -G Ninja)
 PREFIX     ?= /usr/local
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build run test test-main test-asan bench fuzz dos dos-emulator dbase-oracles windows windows-tools windows-for-test wine install package clean
+.PHONY: all build run test test-main test-asan bench fuzz dos dos-emulator dbase-oracles windows windows-tools windows-for-test wine install uninstall package dos-dist clean
 
 all: build
 
@@ -33,7 +36,8 @@ NEED_GTEST       = make test needs GoogleTest: apt-get install libgtest-dev
 NEED_BENCHMARK   = make bench needs Google Benchmark: apt-get install libbenchmark-dev
 
 build:
-	@test -f $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) $(GENERATOR)
+	@test -f $(BUILD)/CMakeCache.txt || \
+	  cmake -S . -B $(BUILD) $(GENERATOR) -DTOOLBOX_DOS_BUILD=$(abspath $(DOS_BUILD))
 	cmake --build $(BUILD) -j $(JOBS)
 	@$(call HAVE_UNIT_TESTS,$(BUILD)) || echo "unit tests not built; $(NEED_GTEST)"
 
@@ -163,11 +167,23 @@ fuzz:
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_all
 	bash tests/fuzz/run.sh $(FUZZ_BUILD)
 
-install: build
-	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+# The installation takes the DOS programs from the DOS build; make
+# uninstall removes the files CMake's install manifest lists and the
+# folders the installation made (packaging/install.sh, uninstall.sh).
+install: build dos
+	DESTDIR="$(DESTDIR)" bash packaging/install.sh $(BUILD) "$(PREFIX)"
 
-package: build
+uninstall:
+	bash packaging/uninstall.sh $(BUILD)
+
+package: build dos
 	cd $(BUILD) && cpack
+
+# The DOS user's zip, beside the Debian packages.
+TOOLBOX_VERSION = $(shell sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' $(BUILD)/CMakeCache.txt)
+DOS_DIST ?= $(BUILD)/package/zirkomat-dos-$(TOOLBOX_VERSION).zip
+dos-dist: dos
+	python3 packaging/dos_dist.py $(DOS_BUILD) $(TOOLBOX_VERSION) $(DOS_DIST)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(DOS_BUILD) $(WIN_BUILD)

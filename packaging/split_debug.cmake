@@ -1,6 +1,7 @@
 # Splits a program's debug information off, as Debian's packages keep it:
 #   cmake -DOBJCOPY=... -DREADELF=... -DPROGRAM=FILE -DSTRIPPED=FILE -DDEBUG_DIR=DIR -P split_debug.cmake
-# STRIPPED is PROGRAM without symbols and debug information, with a link
+# STRIPPED is PROGRAM without symbols, debug information and .comment (as
+# Debian strips programs), with a link
 # to its debug file; DIR/.build-id/NN/REST.debug holds what was taken out,
 # named by the program's build ID, where debuggers look for it (DIR goes
 # to lib/debug).
@@ -21,6 +22,6 @@ file(MAKE_DIRECTORY ${DEBUG_DIR}/.build-id/${CMAKE_MATCH_1})
 execute_process(COMMAND ${OBJCOPY} --only-keep-debug --compress-debug-sections ${PROGRAM} ${debug_file}
   COMMAND_ERROR_IS_FATAL ANY)
 file(CHMOD ${debug_file} PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
-execute_process(COMMAND ${OBJCOPY} --strip-all --add-gnu-debuglink=${debug_file} ${PROGRAM} ${STRIPPED}.new
+execute_process(COMMAND ${OBJCOPY} --strip-all --remove-section=.comment --add-gnu-debuglink=${debug_file} ${PROGRAM} ${STRIPPED}.new
   COMMAND_ERROR_IS_FATAL ANY)
 file(RENAME ${STRIPPED}.new ${STRIPPED})

@@ -6,7 +6,9 @@
 # its man page and says its version; manual runs (pipe mode), addrsetup
 # makes its table, and mkdoc build, called from
 # another folder without --viewer and without objcopy on PATH, makes a
-# program of the installed viewer.
+# program of the installed viewer. The README is compressed; mkdoc's bash
+# completion offers what mkdoc --help names. make uninstall then leaves
+# nothing behind.
 set -u
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
@@ -68,7 +70,10 @@ else
 fi
 echo "$PKG_TEST: image sizes without documents: $(for p in "${!image_size[@]}"; do printf '%s %s, ' "$p" "${image_size[$p]}"; done)"
 
-[[ -f $root/usr/share/doc/zirkomat/README.md ]] || pkg_fail "no README in /usr/share/doc/zirkomat"
+# The README compressed, as Debian keeps documentation.
+readme=$root/usr/share/doc/zirkomat/README.md.gz
+[[ -f $readme ]] || pkg_fail "no README.md.gz in /usr/share/doc/zirkomat"
+gzip -dc "$readme" | cmp -s - "$SOURCE_DIR/README.md" || pkg_fail "${readme#"$root"} is not the README"
 
 # A man page for every program, compressed, its name line naming it and
 # its COPYRIGHT section the licence.
@@ -110,5 +115,40 @@ probe=$tmp/elsewhere/probe
 viewer_size=$(stat -c %s "$bin/viewer")
 cmp -s -n "$viewer_size" "$probe" "$bin/viewer" || pkg_fail "the program mkdoc built does not begin with the installed viewer"
 [[ -z $(section_report "$probe") ]] || pkg_fail "the program mkdoc built is not stripped"
+
+# mkdoc's bash completion, where bash-completion loads it from, sourced in
+# a bash of its own: the commands first, then for each command the options
+# its usage line names (and --output for -o, and --help), and file names
+# after -o.
+completion=$root/usr/share/bash-completion/completions/mkdoc
+[[ -f $completion ]] || pkg_fail "no bash completion ${completion#"$root"}"
+# offered WORD...: what the completion offers for the last WORD, sorted,
+# one line.
+offered() {
+  (cd "$tmp/elsewhere" && bash --norc --noprofile -c \
+    'source "$1" && shift && COMP_WORDS=("$@") && COMP_CWORD=$(($# - 1)) && _mkdoc &&
+     printf "%s\n" "${COMPREPLY[@]}"' _ "$completion" "$@") | sort | tr '\n' ' '
+}
+usage=$("$bin/mkdoc" --help | sed -n '1,/^$/p' | sed -n 's/^\(usage:\)\{0,1\} *mkdoc \([a-z][a-z]*\) /\2 /p')
+[[ -n $usage ]] || pkg_fail "mkdoc --help names no commands"
+commands=$(cut -d' ' -f1 <<<"$usage" | sort | tr '\n' ' ')
+[[ $(offered mkdoc "") == "--help --version $commands" ]] ||
+  pkg_fail "the completion offers \"$(offered mkdoc "")\" for a command, mkdoc --help names $commands"
+while read -r command rest; do
+  options=$(grep -oE -- '--?[a-z][a-z0-9-]*' <<<"$rest")
+  grep -qx -- -o <<<"$options" && options+=$'\n--output'
+  want=$(printf '%s\n' $options --help | sort | tr '\n' ' ')
+  [[ $(offered mkdoc "$command" -) == "$want" ]] ||
+    pkg_fail "the completion offers \"$(offered mkdoc "$command" -)\" for mkdoc $command -, its usage \"$want\""
+done <<<"$usage"
+[[ $(offered mkdoc build probe.txt -o pro) == "probe probe.txt " ]] ||
+  pkg_fail "the completion offers \"$(offered mkdoc build probe.txt -o pro)\" for a file after -o"
+
+# make uninstall takes away all of it: the files, and the folders the
+# installation made.
+make -s -C "$SOURCE_DIR" uninstall BUILD="$BUILD_DIR" >"$tmp/uninstall.log" 2>&1 ||
+  { cat "$tmp/uninstall.log" >&2; pkg_fail "make uninstall failed"; }
+[[ ! -e $root ]] || pkg_fail "make uninstall left behind: $(cd "$root" && find . -mindepth 1 | head -n 20 | tr '\n' ' ')"
+[[ ! -e $BUILD_DIR/install_files.txt ]] || pkg_fail "make uninstall left its list of files"
 
 echo "$PKG_TEST: ok"
