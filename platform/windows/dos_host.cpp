@@ -152,8 +152,8 @@ pc::DosResult WinDosHost::Close(uint16_t handle) {
   return pc::DosResult::Ok();
 }
 
-pc::DosResult WinDosHost::PrinterWrite(std::span<const uint8_t>) {
-  return pc::DosResult::Device(pc::kCritDriveNotReady);
+pc::DosResult WinDosHost::PrinterWrite(std::span<const uint8_t> bytes) {
+  return printer_.Write(bytes);
 }
 
 namespace {
@@ -239,6 +239,8 @@ pc::DosResult WinDosHost::Exec(std::string_view path, std::span<const uint8_t> t
   std::wstring line = L"cmd.exe /C \"\"" + *found + L"\"";
   for (size_t i = 2; i < words.size(); ++i) line += L" " + Wide(words[i]);
   line += L"\"";
+  // A started program may print too: the job so far goes first.
+  printer_.EndJob();
   std::fflush(nullptr);
   STARTUPINFOW si{};
   si.cb = sizeof si;

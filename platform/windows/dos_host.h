@@ -9,8 +9,9 @@
 // through); on any failure the temporary file is removed and the old file
 // stays. Handles are 5 to 19 as with FILES=20.
 //
-// Printer: not ready: the write is a device error (drive not ready) that
-// goes through the critical-error handler, so the viewer rings its bell.
+// Printer: the default Windows printer (printer.h); a job ends when the
+// program next waits for a key, starts a program or ends, so one print
+// command is one job.
 //
 // Program start: "C:\COMMAND.COM" with the tail "/C NAME" runs NAME (an
 // .EXE, .COM, .BAT or .CMD) found beside this program or in an absolute
@@ -27,6 +28,7 @@
 
 #include "platform/pc/dos_host.h"
 #include "platform/windows/files.h"
+#include "platform/windows/printer.h"
 
 namespace win {
 
@@ -45,6 +47,7 @@ class WinDosHost final : public pc::DosHost {
   pc::DosResult Close(uint16_t handle) override;
   pc::DosResult PrinterWrite(std::span<const uint8_t> bytes) override;
   pc::DosResult Exec(std::string_view path, std::span<const uint8_t> tail) override;
+  void Idle() override { printer_.EndJob(); }
 
   // Write-out never replaces this file under any name.
   void ProtectFile(const FileId& id) { protected_ = id; }
@@ -61,6 +64,7 @@ class WinDosHost final : public pc::DosHost {
 
   std::array<OpenFile, kHandleLimit> files_;
   std::optional<FileId> protected_;
+  Printer printer_;
 };
 
 // The DOS error code for a Windows error code.

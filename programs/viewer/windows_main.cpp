@@ -87,7 +87,7 @@ void PrintHelp(const std::string& name) {
       "  W, Space      continue the search\n"
       "  I             the contents list: Enter jumps, Esc goes back\n"
       "  F1 to F10     chapter 1 to 9, F10 chapter 0\n"
-      "  D             print the document (not on Windows: the bell rings)\n"
+      "  D             print the document on the default printer\n"
       "  T, Alt-T      write the text to the file named in the status row (code\n"
       "                page 437, CR LF); Alt-T keeps the markup\n"
       "  M             start the menu program ZIRKOMAT and come back\n"

@@ -12,7 +12,9 @@
 # after every run the console's modes and cursor are as before it. M starts cmd.exe
 # /C ZIRKOMAT, the test's menu program beside the program, which marks the
 # whole window and MENU.TXT; the screens after it are the reference's full
-# redraw. VIEWER.EXE, which carries no document, ends at once with 1.
+# redraw. D finds no default printer in wine's prefix: the printer is not
+# ready, and the screens are the full redraw all the same. VIEWER.EXE,
+# which carries no document, ends at once with 1.
 set -u
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -43,11 +45,11 @@ awk 'BEGIN {
 cp "$WIN_BUILD_DIR"/{MANUAL,PRODUCTS,ZIRKOMAT}.EXE "$work/" || exit 1
 
 # The cases: program, document, key script.
-cases=(SCROLLM SCROLLP SEARCH LINEINPUT BREAK CONTENTS WRITEM WRITEP RAWP MENU GEN GENWRITE ROWS50)
+cases=(SCROLLM SCROLLP SEARCH LINEINPUT BREAK CONTENTS WRITEM WRITEP RAWP PRINT MENU GEN GENWRITE ROWS50)
 declare -A program=(
   [SCROLLM]=MANUAL [SCROLLP]=PRODUCTS [SEARCH]=MANUAL [LINEINPUT]=MANUAL [BREAK]=PRODUCTS
   [CONTENTS]=MANUAL [WRITEM]=MANUAL
-  [WRITEP]=PRODUCTS [RAWP]=PRODUCTS [MENU]=PRODUCTS [GEN]=GEN [GENWRITE]=GEN [ROWS50]=MANUAL)
+  [WRITEP]=PRODUCTS [RAWP]=PRODUCTS [PRINT]=PRODUCTS [MENU]=PRODUCTS [GEN]=GEN [GENWRITE]=GEN [ROWS50]=MANUAL)
 declare -A rows=([ROWS50]=50)
 declare -A document=(
   [MANUAL]=$work/manual.doc [PRODUCTS]=$work/products.doc [GEN]=$work/gen.doc)
@@ -61,6 +63,7 @@ declare -A script=(
   [WRITEM]='PgDn T PgDn Escape'
   [WRITEP]='T Escape'
   [RAWP]='M-t PgUp Escape'
+  [PRINT]='PgDn D PgDn Escape'
   [MENU]='PgDn M PgDn Escape'
   [GEN]='PgDn PgDn End Home I PgDn Down Enter F5 F10 S =suchwort7 Enter W W Right Right Home PgDn Escape'
   [GENWRITE]='End M-t Home Escape'
