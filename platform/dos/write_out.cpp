@@ -21,8 +21,9 @@ bool Attributes(const char* name, uint16_t& attributes, uint16_t& error) {
   return true;
 }
 
-// 5Ah: a new file of a unique name in the folder `path` names (here always
-// the current one: ""), the name added to path; its handle, or 0.
+// 5Ah: a new file of a unique name in the folder `path` names, a path that
+// ends in a backslash (here always the current folder, ".\"), the name
+// added to path; its handle, or 0.
 uint16_t CreateUnique(char* path, uint16_t attr, uint16_t& error) {
   Regs r;
   r.ax = 0x5A00;
@@ -58,6 +59,13 @@ uint16_t Rename(const char* from, const char* to) {
   return Int21(r) ? r.ax : 0;
 }
 
+// ".\", the current folder as 5Ah takes it, into path.
+void SetCurrentFolder(char* path) {
+  path[0] = '.';
+  path[1] = '\\';
+  path[2] = '\0';
+}
+
 }  // namespace
 
 pc::DosResult WriteOut::Create(std::string_view name, uint8_t attr) {
@@ -72,7 +80,7 @@ pc::DosResult WriteOut::Create(std::string_view name, uint8_t attr) {
   } else if (error != pc::kDosFileNotFound) {
     return pc::DosResult::Fail(error);
   }
-  temporary_[0] = '\0';
+  SetCurrentFolder(temporary_);
   const uint16_t handle = CreateUnique(temporary_, attr, error);
   if (handle == 0) return pc::DosResult::Fail(error);
   open_ = true;
@@ -116,7 +124,8 @@ pc::DosResult WriteOut::Close(uint16_t handle) {
     if (Attributes(target_, attributes, error)) {
       // The old file aside under a name of its own, the new one in its
       // place, then the old one gone.
-      char aside[16] = {};
+      char aside[sizeof temporary_] = {};
+      SetCurrentFolder(aside);
       const uint16_t h = CreateUnique(aside, 0, error);
       if (h != 0) {
         CloseFile(h);

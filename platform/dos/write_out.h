@@ -41,7 +41,7 @@ class WriteOut {
   uint16_t error_ = 0;  // of the first write that failed; 39 for one that stopped short
   uint16_t handle_ = 0;
   char target_[13] = {};
-  char temporary_[16] = {};  // 5Ah's path, "" for the current folder, and the name it adds
+  char temporary_[16] = {};  // 5Ah's path, ".\" for the current folder, and the name it adds
 };
 
 }  // namespace dos
