@@ -25,7 +25,8 @@
 // release of a block that was not allocated, or with another size than it
 // was allocated with, is run-time error 204 in the same way. SSSS:OOOO is
 // the location of the call, in four upper-case hexadecimal digits each;
-// what it denotes is the backend's (see its runtime.cpp): on DOS the real
+// what it denotes is the backend's (platform/host/runtime.cpp,
+// platform/dos/runtime_state.h): on DOS the real
 // segment:offset of the call's return address, the segment counted from
 // the program's first, on the host the Site the caller names.
 #pragma once
