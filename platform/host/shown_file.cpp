@@ -22,7 +22,7 @@ FileId IdOf(const struct stat& st) {
 
 }  // namespace
 
-ShownFile ReadShownFile(const std::string& path) {
+ShownFile ReadShownFile(const std::string& path, uint32_t max_lines) {
   const bool stdin_wanted = path.empty() || path == "-";
   const std::string name = stdin_wanted ? "standard input" : path;
   const int fd =
@@ -38,6 +38,8 @@ ShownFile ReadShownFile(const std::string& path) {
   if (S_ISDIR(st.st_mode)) fail(std::strerror(EISDIR));
   if (S_ISREG(st.st_mode)) file.id = IdOf(st);
   uint8_t buf[1 << 16];
+  uint32_t lines = 0;
+  size_t end_of_last = 0;  // after the LF of line max_lines, once it is read
   for (;;) {
     const ssize_t n = ::read(fd, buf, sizeof buf);
     if (n < 0) {
@@ -45,7 +47,16 @@ ShownFile ReadShownFile(const std::string& path) {
       fail(std::strerror(errno));
     }
     if (n == 0) break;
+    const size_t at = file.bytes.size();
     file.bytes.insert(file.bytes.end(), buf, buf + n);
+    for (size_t i = at; lines < max_lines && i < file.bytes.size(); ++i) {
+      if (file.bytes[i] == '\n' && ++lines == max_lines) end_of_last = i + 1;
+    }
+    if (lines == max_lines && file.bytes.size() > end_of_last) {
+      file.bytes.resize(end_of_last);
+      file.rest_unread = true;
+      break;
+    }
     if (file.bytes.size() > kMaxShownBytes) fail("larger than 256 MB");
   }
   if (!stdin_wanted) ::close(fd);

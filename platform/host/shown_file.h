@@ -25,11 +25,17 @@ struct ShownFileError : std::runtime_error {
 struct ShownFile {
   std::vector<uint8_t> bytes;
   std::optional<FileId> id;  // for a file in the file system (not a pipe)
+  bool rest_unread = false;  // reading stopped at the line limit, more was there
 };
 
-// The whole of path ("-" or empty: standard input), at most 256 MB. Throws
+// The lines a shown text has at most: a document's line count is 16 bits.
+inline constexpr uint32_t kMaxShownLines = 65535;
+
+// Path ("-" or empty: standard input) up to the end of its line max_lines
+// (LF-ended, or the last without one), at most 256 MB: when more follows,
+// the rest is left unread (an endless pipe ends there). Throws
 // ShownFileError.
-ShownFile ReadShownFile(const std::string& path);
+ShownFile ReadShownFile(const std::string& path, uint32_t max_lines = kMaxShownLines);
 
 // True when standard input is a pipe or a file, not a terminal or device.
 bool StdinIsPipeOrFile();

@@ -39,7 +39,7 @@ std::string WriteOutNameFor(const std::string& path, const host::FileId& shown) 
 // On a terminal the line stands on the status row, where the viewer leaves
 // the cursor: blanks after it cover the rest of the row.
 void ReportStandIns(const std::string& name, const std::string& file,
-                    const mkdoc::ShownDocument& shown) {
+                    const mkdoc::ShownDocument& shown, bool rest_unread) {
   auto report = [&](const std::string& line) {
     const size_t glyphs =
         line.size() - static_cast<size_t>(std::count_if(line.begin(), line.end(), [](char c) {
@@ -63,6 +63,8 @@ void ReportStandIns(const std::string& name, const std::string& file,
     report(name + ": " + file + ": the viewer shows 65535 lines; the last " +
            std::to_string(shown.lines_left_out) + " were left out");
   }
+  if (rest_unread)
+    report(name + ": " + file + ": the viewer shows 65535 lines; the rest was not read");
 }
 
 }  // namespace
@@ -71,8 +73,10 @@ int ShowText(host::PosixDosHost& host, const std::string& name, const std::strin
   const bool from_stdin = file.empty() || file == "-";
   const std::string shown_name = from_stdin ? "standard input" : file;
   mkdoc::ShownDocument shown;
+  bool rest_unread = false;
   try {
     const host::ShownFile input = host::ReadShownFile(file.empty() ? "-" : file);
+    rest_unread = input.rest_unread;
     mkdoc::TextDefaults defaults;
     defaults.file_name = "TEXT.TXT";
     if (input.id) {
@@ -102,7 +106,7 @@ int ShowText(host::PosixDosHost& host, const std::string& name, const std::strin
       return 1;
     }
   }
-  ReportStandIns(name, shown_name, shown);
+  ReportStandIns(name, shown_name, shown, rest_unread);
   return code;
 }
 

@@ -104,6 +104,13 @@ check "pipe mode: a document" equals "$("$viewer" "$tmp/doc.bin")" "$(printf 'Er
 check "pipe mode: a program" equals "$("$viewer" "$tmp/prog")" "$(printf 'Erste Zeile\nZweite Zeile')"
 check "pipe mode: standard input as -" equals "$(printf 'a\nb\n' | "$viewer" -)" "$(printf 'a\nb')"
 
+# ---- an endless pipe: its first 65,535 lines, the rest unread and said
+yes | "$viewer" >"$tmp/yes.out" 2>"$tmp/err"
+check "yes | viewer: exit 0" equals "${PIPESTATUS[1]}" 0
+check "yes | viewer: 65535 lines" equals "$(grep -c '' "$tmp/yes.out")" 65535
+check "yes | viewer: the rest unread, said" \
+  contains "$(cat "$tmp/err")" "standard input: the viewer shows 65535 lines; the rest was not read"
+
 # ---- refusals: a message naming the file, status 1 or 2
 "$viewer" "$tmp/missing.txt" >/dev/null 2>"$tmp/err"
 check "a missing file: exit 1" equals "$?" 1
