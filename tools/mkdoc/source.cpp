@@ -463,15 +463,6 @@ std::string CodePointName(char32_t cp) {
   return buf;
 }
 
-DocumentSettings DocumentSettings::Defaults() {
-  DocumentSettings s;
-  s.title.fill(' ');
-  std::copy_n(kDefaultStatus, s.status.size(), s.status.begin());
-  s.file_name.fill(0);
-  std::copy_n(kDefaultFileName, sizeof kDefaultFileName - 1, s.file_name.begin());
-  return s;
-}
-
 Source ParseSource(std::span<const uint8_t> text, const std::string& file,
                    const SourceOptions& options, std::vector<SourceError>& faults) {
   Source source;
