@@ -165,6 +165,13 @@ void OpenChannels(Channels& c) {
 
 }  // namespace
 
+bool ShowsSomething(const pc::Frame& frame) {
+  for (const pc::Cell cell : frame.cells) {
+    if ((cell.ch != 0x20 && cell.ch != 0x00) || (cell.attr & 0x70) != 0) return true;
+  }
+  return false;
+}
+
 bool StdoutIsTerminal() { return ::isatty(STDOUT_FILENO) == 1; }
 
 bool CanAddressCursor() { return Terminfo(SystemCapabilities(STDOUT_FILENO)).Has("cup"); }
@@ -191,29 +198,38 @@ int Run(pc::DosHost& host, const std::function<void(pc::Machine&)>& program) {
   config.mono = presenter.Colours() < 8;
   pc::Machine machine(config, display, keyboard, host);
 
-  auto finish = [&] {
+  // The last frame is presented and the terminal restored; then, where the
+  // last screen stays (anything but a cleared screen), a new line, as the
+  // command interpreter writes one after a program: the screen scrolls by
+  // a line where the cursor stands on the last row, and the shell's prompt
+  // comes below the status row instead of over it.
+  auto finish = [&](bool new_line) {
+    bool shows = false;
     try {
-      display.Present(machine.CurrentFrame());
+      const pc::Frame frame = machine.CurrentFrame();
+      shows = ShowsSomething(frame);
+      display.Present(frame);
     } catch (...) {
       // the terminal is restored all the same
     }
     session.End();
+    if (new_line && shows) WriteAll(channels.out_fd, "\r\n", 2);
   };
   try {
     program(machine);
   } catch (const pc::ProgramExit& exit) {
-    finish();
+    finish(true);
     return exit.code;
   } catch (const pc::ProgramBreak&) {
-    finish();
+    finish(false);
     WriteAll(channels.out_fd, "\r\n", 2);
     RaiseDefault(SIGINT);
     return 128 + SIGINT;
   } catch (...) {
-    finish();
+    finish(true);
     throw;
   }
-  finish();
+  finish(true);
   return 0;
 }
 

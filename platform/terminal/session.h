@@ -20,7 +20,12 @@
 // On the way out (the program's return, its exit, Ctrl-C at a DOS line
 // input, any exception) the final frame is presented, so the cursor stands
 // where the machine's cursor is, attributes are reset, the cursor shown and
-// the saved modes restored; the screen is not cleared.
+// the saved modes restored; the screen is not cleared. Then a new line
+// (CR LF) is begun, as the command interpreter does after a program, so
+// that what comes next (the shell's prompt, a message) stands below the
+// last screen's cursor row: where that is the last row, the screen
+// scrolls up by one. A program that leaves the screen cleared (ShowsSomething
+// false) gets no new line, so its message starts at the top.
 #pragma once
 
 #include <functional>
@@ -34,6 +39,10 @@ namespace terminal {
 class Terminfo;
 
 bool StdoutIsTerminal();
+
+// Whether a frame shows anything: a cell with a character other than a
+// blank, or with a background colour.
+bool ShowsSomething(const pc::Frame& frame);
 
 // The terminal on standard output can move its cursor to a row and column
 // (its description has cup): TERM=dumb and the like cannot show a screen.

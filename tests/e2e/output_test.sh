@@ -291,7 +291,7 @@ check "M beside: Esc ends with 0" equals "$(e2e_wait_exit)" 0
 check "M beside: the cursor shows" e2e_wait_cursor_shown
 check "M beside: wrap on" equals "$(pane_flag wrap_flag)" 1
 check "M beside: modes restored" e2e_stty_same
-check "M beside: the last screen stays on the normal screen" contains "$(e2e_row 0)" "Handbuch"
+check "M beside: the last screen stays on the normal screen, a line up" contains "$(e2e_row 23)" "Zle:0001"
 e2e_cleanup
 
 e2e_start no-menu env PATH="$tmp/empty" "$manual"

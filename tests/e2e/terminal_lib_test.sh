@@ -34,10 +34,15 @@ check "last cell drawn, nothing scrolled" equals "$(e2e_row 24)" \
 check "colours swap red and blue" grep -qF $'\e[93m\e[44mC1' <<<"$(e2e_screen -e | sed -n 2p)"
 e2e_keys Up C-Left F1 S-F1 M-s C-s C-c C-z PgDn F12
 check "keys decoded" e2e_wait_for "keys: 48:E0 73:00 3B:00 54:00 1F:00 1F:13 2E:03 2C:1A 51:E0 86:00"
+last_screen=$(e2e_screen)
 e2e_keys Escape
 check "Esc ends with 0" equals "$(e2e_wait_exit)" 0
-check "cursor at the start of the status row" equals "$(e2e_cursor)" "24 0"
-check "last screen stays" equals "$(e2e_row 0)" "terminal probe ► ── äß"
+# The program's cursor was at the start of the status row; then a new line
+# as after a DOS program: the screen one line up, the cursor on a blank
+# last row.
+check "a new line below the status row" e2e_wait_cursor 24 0
+check "last screen stays, one line up" equals "$(e2e_screen)" "$(sed 1d <<<"$last_screen")"
+check "the last row is blank" equals "$(e2e_row 24)" ""
 check "modes restored after Esc" e2e_stty_same
 e2e_cleanup
 

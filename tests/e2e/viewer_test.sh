@@ -64,11 +64,26 @@ e2e_wait_for "Zle:0023" >/dev/null
 last_screen=$(e2e_screen)
 e2e_keys Escape
 check "Esc ends with 0" equals "$(e2e_wait_exit)" 0
-check "the last screen stays" equals "$(e2e_screen)" "$last_screen"
-check "the title row stays" contains "$(e2e_row 0)" "Handbuch"
-check "the cursor at the start of the status row" e2e_wait_cursor 24 0
+# The cursor was at the start of the status row; the new line after the
+# program scrolls the screen by one, as after a DOS program.
+check "the cursor on a new line below the status row" e2e_wait_cursor 24 0
+check "the last screen stays, one line up" equals "$(e2e_screen)" "$(sed 1d <<<"$last_screen")"
+check "the status row stays whole on row 23" equals "$(e2e_row 23)" "$(sed -n 25p <<<"$last_screen")"
+check "the last row is blank" equals "$(e2e_row 24)" ""
 check "the cursor shows" e2e_wait_cursor_shown
 check "terminal modes restored" e2e_stty_same
+e2e_cleanup
+
+# ---- what the shell writes after Esc stands on a line of its own
+# shellcheck disable=SC2016  # the inner shell expands $1
+e2e_start prompt sh -c '"$1"; printf "user@host:~$ "' sh "$manual"
+e2e_wait_for "Zle:0001" >/dev/null
+last_screen=$(e2e_screen)
+e2e_keys Escape
+check "the prompt after Esc: on the last row" e2e_wait_row 24 'user@host:~$'
+check "the prompt after Esc: the status row whole above it" equals "$(e2e_row 23)" \
+  "$(sed -n 25p <<<"$last_screen")"
+check "the prompt after Esc: the text rows a line up" equals "$(e2e_row 1)" "$(sed -n 3p <<<"$last_screen")"
 e2e_cleanup
 
 # ---- the product list: file name, colours, wide lines
