@@ -19,15 +19,80 @@ void AppendCode(std::string& s, int code) {
 // Black on black on the monochrome display shows nothing.
 bool MonoInvisible(uint8_t attr) { return (attr & 0x77) == 0x00; }
 
+// A colour by its palette: base 38 for the foreground, 48 for the
+// background.
+void AppendColour(std::string& s, int base, int pc, Palette palette) {
+  AppendCode(s, base);
+  if (palette == Palette::kDirect) {
+    const Rgb c = VgaColour(pc);
+    AppendCode(s, 2);
+    AppendCode(s, c.r);
+    AppendCode(s, c.g);
+    AppendCode(s, c.b);
+  } else {
+    AppendCode(s, 5);
+    AppendCode(s, Nearest256(VgaColour(pc)));
+  }
+}
+
+// The levels of the 256-colour cube.
+constexpr uint8_t kCubeLevels[6] = {0, 95, 135, 175, 215, 255};
+
+Rgb Palette256(int i) {
+  if (i >= 232) {
+    const auto v = static_cast<uint8_t>(8 + 10 * (i - 232));
+    return {v, v, v};
+  }
+  const int n = i - 16;
+  return {kCubeLevels[n / 36], kCubeLevels[n / 6 % 6], kCubeLevels[n % 6]};
+}
+
 }  // namespace
 
-std::string AttributeSgr(uint8_t attr, bool blink, int colours, bool mono, Highlight highlight) {
+Rgb VgaColour(int pc) {
+  // Each channel 0xAA where its bit is set, plus 0x55 for the bright ones;
+  // brown is the exception (its green halved).
+  pc &= 0x0F;
+  if (pc == 6) return {0xAA, 0x55, 0x00};
+  const auto level = [pc](int bit) {
+    return static_cast<uint8_t>(((pc & bit) ? 0xAA : 0) + ((pc & 8) ? 0x55 : 0));
+  };
+  return {level(4), level(2), level(1)};
+}
+
+int Nearest256(Rgb c) {
+  int best = 16;
+  long best_distance = -1;
+  for (int i = 16; i < 256; ++i) {
+    const Rgb p = Palette256(i);
+    const long dr = p.r - c.r, dg = p.g - c.g, db = p.b - c.b;
+    const long distance = dr * dr + dg * dg + db * db;
+    if (best_distance < 0 || distance < best_distance) {
+      best = i;
+      best_distance = distance;
+    }
+  }
+  return best;
+}
+
+Palette ChoosePalette(const Terminfo& terminfo, const Settings& settings) {
+  const int colours = terminfo.Number("colors");
+  if (settings.theme_colours || colours < 8) return Palette::kTheme;
+  if (settings.direct_colour || terminfo.Flag("RGB") || terminfo.Flag("Tc") || colours >= (1 << 24))
+    return Palette::kDirect;
+  if (colours >= 256) return Palette::k256;
+  return Palette::kTheme;
+}
+
+std::string AttributeSgr(uint8_t attr, bool blink, int colours, bool mono, Highlight highlight,
+                         Palette palette) {
   std::string s = "\x1b[0";
   bool bit7 = (attr & 0x80) != 0;
+  const bool sixteen = colours >= 16 || palette != Palette::kTheme;
   // The opt-in highlights take bit 7 away from blink: reverse video (also
   // where a bright background cannot be had), or a bright background.
   const bool reverse = bit7 && (highlight == Highlight::kReverse ||
-                                (highlight == Highlight::kBright && (mono || colours < 16)));
+                                (highlight == Highlight::kBright && (mono || !sixteen)));
   if (bit7 && highlight == Highlight::kBright && !reverse) blink = false;
   if (reverse) bit7 = false;
   if (mono) {
@@ -44,11 +109,15 @@ std::string AttributeSgr(uint8_t attr, bool blink, int colours, bool mono, Highl
   } else {
     const int fg = attr & 0x0F;
     const int bg = (attr >> 4) & 0x07;
-    const bool sixteen = colours >= 16;
     if (reverse) AppendCode(s, 7);
-    if (fg >= 8 && !sixteen) AppendCode(s, 1);
-    AppendCode(s, (fg >= 8 && sixteen ? 90 : 30) + AnsiColour(fg & 7));
-    AppendCode(s, (bit7 && !blink && sixteen ? 100 : 40) + AnsiColour(bg));
+    if (palette != Palette::kTheme) {
+      AppendColour(s, 38, fg, palette);
+      AppendColour(s, 48, bit7 && !blink ? bg + 8 : bg, palette);
+    } else {
+      if (fg >= 8 && !sixteen) AppendCode(s, 1);
+      AppendCode(s, (fg >= 8 && sixteen ? 90 : 30) + AnsiColour(fg & 7));
+      AppendCode(s, (bit7 && !blink && sixteen ? 100 : 40) + AnsiColour(bg));
+    }
     if (bit7 && blink) AppendCode(s, 5);
   }
   s.push_back('m');
@@ -76,8 +145,11 @@ bool LocaleIsUtf8() {
   return LocaleIsUtf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
 }
 
-Presenter::Presenter(const Terminfo& terminfo, bool utf8)
-    : terminfo_(terminfo), utf8_(utf8), colours_(std::max(terminfo.Number("colors"), 0)) {
+Presenter::Presenter(const Terminfo& terminfo, bool utf8, Palette palette)
+    : terminfo_(terminfo),
+      utf8_(utf8),
+      colours_(std::max(terminfo.Number("colors"), 0)),
+      palette_(palette) {
   const std::string rmam = terminfo.String("rmam");
   const std::string smam = terminfo.String("smam");
   if (!terminfo.Flag("am")) {
@@ -258,8 +330,8 @@ void Presenter::PrepareAttributes() {
   if (setting == sgr_setting_) return;
   sgr_setting_ = setting;
   for (int a = 0; a < 256; ++a) {
-    sgr_[a] =
-        AttributeSgr(static_cast<uint8_t>(a), blink_, colours_, mono_ || colours_ < 8, highlight_);
+    sgr_[a] = AttributeSgr(static_cast<uint8_t>(a), blink_, colours_, mono_ || colours_ < 8,
+                           highlight_, palette_);
     sgr_class_[a] = static_cast<uint8_t>(a);
     for (int b = 0; b < a; ++b) {
       if (sgr_[b] == sgr_[a]) {

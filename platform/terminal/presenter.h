@@ -15,16 +15,21 @@
 // screen ever reaches the terminal as a control. Where the locale is not
 // UTF-8 the glyphs are plain ASCII stand-ins (pc::Cp437ToAscii).
 //
-// Colours: PC colour i is ANSI colour ((i&1)<<2)|(i&2)|((i&4)>>2) (red and
-// blue change places), foreground 30+a, or 90+a for i of 8 and more,
-// background 40+a; attribute bit 7 is blink (SGR 5) while the frame's blink
-// setting is on, else a bright background (100+a). With fewer than 16
-// colours the bright colours become the plain ones, with bold standing for
-// a bright foreground. On a monochrome adapter (or a terminal with fewer
-// than 8 colours) attributes show as the monochrome display shows them:
-// foreground 1 underlined, bit 3 bold, 0x70 reversed, bit 7 blinking, and
-// black on black as blanks. The opt-in highlight (settings.h) shows bit 7
-// as reverse video, or as a bright background whatever the blink setting.
+// Colours: the 16 PC colours are those the VGA shows (VgaColour), sent as
+// their exact RGB values (SGR 38;2 and 48;2) where the terminal takes direct
+// colour, as the nearest of the 256-colour palette's fixed colours (38;5
+// and 48;5 with 16 to 255, never the theme's 0 to 15) where it has 256, and
+// otherwise as the terminal's theme colours (ChoosePalette): PC colour i is
+// ANSI colour ((i&1)<<2)|(i&2)|((i&4)>>2) (red and blue change places),
+// foreground 30+a, or 90+a for i of 8 and more, background 40+a. Attribute
+// bit 7 is blink (SGR 5) while the frame's blink setting is on, else a
+// bright background (100+a, or the bright colour's RGB or palette entry).
+// With fewer than 16 theme colours the bright colours become the plain
+// ones, with bold standing for a bright foreground. On a monochrome adapter (or a terminal with
+// fewer than 8 colours) attributes show as the monochrome display shows them: foreground 1
+// underlined, bit 3 bold, 0x70 reversed, bit 7 blinking, and black on black as blanks. The opt-in
+// highlight (settings.h) shows bit 7 as reverse video, or as a bright background whatever the blink
+// setting.
 //
 // The SGR sequence of every attribute is computed once per blink and
 // monochrome setting, and the cursor moves (cup, cuf) once per geometry as
@@ -50,9 +55,37 @@ class Terminfo;
 // The ANSI colour number of a PC colour (0 to 7).
 constexpr int AnsiColour(int pc) { return ((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2); }
 
+struct Rgb {
+  uint8_t r, g, b;
+  friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+
+// PC colour i (0 to 15) as the VGA shows it: #000000, #0000AA, ... #FFFFFF.
+Rgb VgaColour(int pc);
+
+// The colour of the 256-colour palette nearest to c (by the sum of the
+// squared differences), among its fixed ones: the 6 x 6 x 6 cube (16 to
+// 231) and the grey ramp (232 to 255).
+int Nearest256(Rgb c);
+
+// How colours are sent.
+enum class Palette {
+  kTheme,   // the terminal's own 8 or 16 colours, as its theme shows them
+  k256,     // the nearest of the 256-colour palette's fixed colours
+  kDirect,  // the VGA's RGB values
+};
+
+// The palette for a terminal: direct colour where its description says
+// so (the RGB or Tc flag, or 2^24 colours) or COLORTERM does
+// (settings.direct_colour), 256 colours where it has them, else its theme
+// colours; always the theme colours with ZIRKOMAT_PALETTE=terminal or
+// fewer than 8 colours (monochrome).
+Palette ChoosePalette(const Terminfo& terminfo, const Settings& settings);
+
 // The complete SGR sequence, starting from a reset, for a PC attribute.
 std::string AttributeSgr(uint8_t attr, bool blink, int colours, bool mono,
-                         Highlight highlight = Highlight::kAsTheAdapter);
+                         Highlight highlight = Highlight::kAsTheAdapter,
+                         Palette palette = Palette::kTheme);
 
 // Whether the locale is UTF-8: the first of LC_ALL, LC_CTYPE and LANG that
 // is set and not empty names UTF-8 (or utf8); an unset locale is "C".
@@ -61,7 +94,7 @@ bool LocaleIsUtf8();  // from the environment
 
 class Presenter {
  public:
-  Presenter(const Terminfo& terminfo, bool utf8);
+  Presenter(const Terminfo& terminfo, bool utf8, Palette palette = Palette::kTheme);
 
   // Appends what brings the terminal from the last frame to this one,
   // ending with the cursor at the frame's cursor position.
@@ -89,6 +122,7 @@ class Presenter {
   const std::string& ReclaimBytes() const { return reclaim_; }
 
   int Colours() const { return colours_; }
+  Palette PaletteInUse() const { return palette_; }
   // How attribute bit 7 shows (settings.h); from the next frame on.
   void SetHighlight(Highlight highlight) {
     highlight_ = highlight;
@@ -114,6 +148,7 @@ class Presenter {
   const Terminfo& terminfo_;
   bool utf8_;
   int colours_;
+  Palette palette_;
   LastCell last_cell_;
   std::string insert_on_, insert_off_;
   std::string hide_, show_;

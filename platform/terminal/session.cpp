@@ -182,7 +182,7 @@ int Run(pc::DosHost& host, const std::function<void(pc::Machine&)>& program) {
   Terminfo terminfo(SystemCapabilities(channels.out_fd));
   const bool utf8 = LocaleIsUtf8();
   const Settings settings = SettingsFromEnvironment();
-  Presenter presenter(terminfo, utf8);
+  Presenter presenter(terminfo, utf8, ChoosePalette(terminfo, settings));
   presenter.SetHighlight(settings.highlight);
   KeyDecoder decoder(terminfo, utf8);
   decoder.SetWheel(settings.wheel);

@@ -10,7 +10,12 @@
 //                               as Up and Down; the terminal reports the mouse
 //                               while the program runs, every other report is
 //                               dropped whole
+//   ZIRKOMAT_PALETTE=terminal   the PC colours as the terminal's own 8 or 16
+//                               theme colours, not as the VGA's RGB values
 // Any other value is the default.
+//
+// Also read here: COLORTERM, which a terminal sets to truecolor or 24bit
+// when it takes direct (RGB) colour that its terminfo entry may not say.
 #pragma once
 
 namespace terminal {
@@ -24,10 +29,13 @@ enum class Highlight {
 struct Settings {
   Highlight highlight = Highlight::kAsTheAdapter;
   bool wheel = false;
+  bool theme_colours = false;  // ZIRKOMAT_PALETTE=terminal
+  bool direct_colour = false;  // COLORTERM=truecolor or 24bit
 };
 
-// The settings from the two variables' values (null when unset).
-Settings ParseSettings(const char* highlight, const char* mouse);
+// The settings from the variables' values (null when unset).
+Settings ParseSettings(const char* highlight, const char* mouse, const char* palette = nullptr,
+                       const char* colorterm = nullptr);
 
 // The settings from this process's environment.
 Settings SettingsFromEnvironment();

@@ -15,7 +15,8 @@
 #   e2e_finish                                 # the script's exit status
 #
 # The program runs with TERM=xterm-256color and LANG=C.UTF-8 (LC_ALL and
-# LC_CTYPE unset) in a fresh working folder, $(e2e_workdir). A small
+# LC_CTYPE unset, and COLORTERM and the ZIRKOMAT_ settings too: a test
+# sets them with env) in a fresh working folder, $(e2e_workdir). A small
 # wrapper records `stty -g` before and after it and its exit status, and
 # then keeps the pane open, so the last screen stays readable after the
 # program has ended. Every function returns non-zero (after saying why on
@@ -95,7 +96,7 @@ dir=$1
 shift
 cd "$dir/work" || exit 1
 export TERM=xterm-256color LANG=C.UTF-8
-unset LC_ALL LC_CTYPE
+unset LC_ALL LC_CTYPE COLORTERM ZIRKOMAT_PALETTE ZIRKOMAT_HIGHLIGHT ZIRKOMAT_MOUSE
 stty -g >"$dir/stty.before" 2>/dev/null
 "$@"
 code=$?
@@ -190,13 +191,30 @@ e2e_wait_row() {
   return 1
 }
 
+# The PC's 16 colours as the programs send them with 256 colours (the
+# nearest palette entry) and with direct colour (the VGA's RGB values),
+# each to the ANSI foreground number of the same PC colour (30 to 37, 90
+# to 97), so that a test names a PC colour the same way on every palette.
+declare -A E2E_PC_COLOUR=(
+  [5;16]=30 [5;19]=34 [5;34]=32 [5;37]=36 [5;124]=31 [5;127]=35 [5;130]=33 [5;248]=37
+  [5;240]=90 [5;63]=94 [5;83]=92 [5;87]=96 [5;203]=91 [5;207]=95 [5;227]=93 [5;231]=97
+  [2;0;0;0]=30 [2;0;0;170]=34 [2;0;170;0]=32 [2;0;170;170]=36
+  [2;170;0;0]=31 [2;170;0;170]=35 [2;170;85;0]=33 [2;170;170;170]=37
+  [2;85;85;85]=90 [2;85;85;255]=94 [2;85;255;85]=92 [2;85;255;255]=96
+  [2;255;85;85]=91 [2;255;85;255]=95 [2;255;255;85]=93 [2;255;255;255]=97
+)
+
 # e2e_sgr_runs N: row N as runs of equal attributes, one run a line,
 # "FG BG BLINK<TAB>TEXT": FG and BG the SGR numbers in effect (39 and 49
 # for the defaults), BLINK 1 or 0. Read from capture-pane -e, whose
-# attribute changes carry on from one row to the next.
+# attribute changes carry on from one row to the next. A 256-colour or
+# RGB colour of one of the PC's colours counts as its ANSI number (FG 30
+# to 37 and 90 to 97, BG 40 to 47 and 100 to 107); any other stays as
+# it was sent ("38;5;N", "48;2;R;G;B"). With E2E_SGR_RAW=1 every colour
+# stays as it was sent.
 e2e_sgr_runs() {
   local want=$1 screen line seg params text state p row=0 fg=39 bg=49 blink=0
-  local run_state="" run_text="" first
+  local run_state="" run_text="" first i colour
   local -a segs ps
   screen=$(e2e_screen -e) || return 1
   while IFS= read -r line; do
@@ -209,13 +227,30 @@ e2e_sgr_runs() {
         text=${BASH_REMATCH[2]}
         IFS=';' read -ra ps <<<"$params"
         [ ${#ps[@]} -eq 0 ] && ps=(0)
-        for p in "${ps[@]}"; do
+        for ((i = 0; i < ${#ps[@]}; i++)); do
+          p=${ps[i]}
           case $p in
             0 | '') fg=39 bg=49 blink=0 ;;
             5 | 6) blink=1 ;;
             25) blink=0 ;;
             3[0-79] | 9[0-7]) fg=$p ;;
             4[0-79] | 10[0-7]) bg=$p ;;
+            38 | 48)
+              if [ "${ps[i + 1]:-}" = 2 ]; then
+                colour="2;${ps[i + 2]:-};${ps[i + 3]:-};${ps[i + 4]:-}"
+                i=$((i + 4))
+              else
+                colour="5;${ps[i + 2]:-}"
+                i=$((i + 2))
+              fi
+              if [ -z "${E2E_SGR_RAW:-}" ] && [ -n "${E2E_PC_COLOUR[$colour]:-}" ]; then
+                colour=${E2E_PC_COLOUR[$colour]}
+                [ "$p" = 48 ] && colour=$((colour + 10))
+              else
+                colour="$p;$colour"
+              fi
+              if [ "$p" = 38 ]; then fg=$colour; else bg=$colour; fi
+              ;;
           esac
         done
       fi

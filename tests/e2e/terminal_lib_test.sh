@@ -31,7 +31,8 @@ check "geometry" e2e_wait_for "size: 25x80"
 check "glyphs in UTF-8" equals "$(e2e_row 0)" "terminal probe ► ── äß"
 check "last cell drawn, nothing scrolled" equals "$(e2e_row 24)" \
   "status row                                                                     #"
-check "colours swap red and blue" grep -qF $'\e[93m\e[44mC1' <<<"$(e2e_screen -e | sed -n 2p)"
+check "yellow on blue" contains "$(e2e_sgr_runs 1)" $'93 44 0\tC1\n'
+check "light blue on brown" contains "$(e2e_sgr_runs 1)" $'94 43 0\tC6\n'
 e2e_keys Up C-Left F1 S-F1 M-s C-s C-c C-z PgDn F12
 check "keys decoded" e2e_wait_for "keys: 48:E0 73:00 3B:00 54:00 1F:00 1F:13 2E:03 2C:1A 51:E0 86:00"
 last_screen=$(e2e_screen)
@@ -45,6 +46,50 @@ check "last screen stays, one line up" equals "$(e2e_screen)" "$(sed 1d <<<"$las
 check "the last row is blank" equals "$(e2e_row 24)" ""
 check "modes restored after Esc" e2e_stty_same
 e2e_cleanup
+
+# ---- the palette: row 1 holds "C0" to "CF", PC colour 15-c on c&7 (bit 7
+# set from C8 on, blinking); each terminal gets the VGA's colours as well as
+# it can show them: RGB with direct colour (the terminfo entry's RGB flag,
+# or COLORTERM), the nearest fixed entry of 256, else the 16 theme colours,
+# which ZIRKOMAT_PALETTE=terminal keeps on any terminal.
+nearest256=(16 19 34 37 124 127 130 248 240 63 83 87 203 207 227 231)
+vga=("0;0;0" "0;0;170" "0;170;0" "0;170;170" "170;0;0" "170;0;170" "170;85;0" "170;170;170"
+  "85;85;85" "85;85;255" "85;255;85" "85;255;255" "255;85;85" "255;85;255" "255;255;85" "255;255;255")
+ansi=(30 34 32 36 31 35 33 37 90 94 92 96 91 95 93 97)
+# palette_runs KIND: the runs row 1 must have, as e2e_sgr_runs gives them raw.
+palette_runs() {
+  local c fg bg
+  for ((c = 0; c < 16; c++)); do
+    fg=$((15 - c)) bg=$((c & 7))
+    case $1 in
+      256) printf '38;5;%s 48;5;%s %d\tC%X\n' "${nearest256[fg]}" "${nearest256[bg]}" $((c >= 8)) "$c" ;;
+      direct) printf '38;2;%s 48;2;%s %d\tC%X\n' "${vga[fg]}" "${vga[bg]}" $((c >= 8)) "$c" ;;
+      16) printf '%s %s %d\tC%X\n' "${ansi[fg]}" $((ansi[bg] + 10)) $((c >= 8)) "$c" ;;
+    esac
+  done
+}
+terminfo_dir=$E2E_TMP/terminfo
+printf '%s\n' 'xterm-rgb-test|xterm with direct colour,' '	RGB, use=xterm-256color,' \
+  'xterm-16-test|xterm with 16 colours,' '	colors#16, use=xterm,' >"$E2E_TMP/test.ti"
+tic -x -o "$terminfo_dir" "$E2E_TMP/test.ti" || echo "FAILED: tic could not compile the test entries"
+while IFS='|' read -r kind what settings; do
+  # shellcheck disable=SC2086  # the settings are words for env
+  e2e_start palette env TERMINFO="$terminfo_dir" $settings "$probe"
+  e2e_wait_for "terminal probe" >/dev/null
+  runs=$(E2E_SGR_RAW=1 e2e_sgr_runs 1 | sed '/\tC[0-9A-F]$/!d')
+  check "palette: $what" equals "$runs" "$(palette_runs "$kind")"
+  e2e_keys Escape
+  e2e_wait_exit >/dev/null
+  e2e_cleanup
+done <<'EOF'
+256|256 colours: the nearest fixed entries|TERM=xterm-256color
+direct|COLORTERM=truecolor: RGB|TERM=xterm-256color COLORTERM=truecolor
+direct|COLORTERM=24bit: RGB|TERM=xterm-256color COLORTERM=24bit
+direct|a terminfo entry with RGB: RGB|TERM=xterm-rgb-test
+16|16 colours: the theme colours|TERM=xterm-16-test
+16|ZIRKOMAT_PALETTE=terminal on 256 colours: the theme colours|TERM=xterm-256color ZIRKOMAT_PALETTE=terminal
+16|ZIRKOMAT_PALETTE=terminal over COLORTERM: the theme colours|TERM=xterm-rgb-test COLORTERM=truecolor ZIRKOMAT_PALETTE=terminal
+EOF
 
 # ---- exit code, exception, Ctrl-C at the line input
 e2e_start exit "$probe"

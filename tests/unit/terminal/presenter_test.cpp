@@ -270,6 +270,123 @@ TEST(AttributeSgr, HighlightSettings) {
   }
 }
 
+// The 16 PC colours as the VGA shows them, and the fixed colour of the
+// 256-colour palette nearest to each (never the theme's 0 to 15).
+TEST(Palette, VgaColoursAndTheirNearestOf256) {
+  struct Case {
+    int pc;
+    uint32_t rgb;
+    int nearest;
+  };
+  const Case cases[] = {
+      {0, 0x000000, 16},   {1, 0x0000AA, 19},   {2, 0x00AA00, 34},   {3, 0x00AAAA, 37},
+      {4, 0xAA0000, 124},  {5, 0xAA00AA, 127},  {6, 0xAA5500, 130},  {7, 0xAAAAAA, 248},
+      {8, 0x555555, 240},  {9, 0x5555FF, 63},   {10, 0x55FF55, 83},  {11, 0x55FFFF, 87},
+      {12, 0xFF5555, 203}, {13, 0xFF55FF, 207}, {14, 0xFFFF55, 227}, {15, 0xFFFFFF, 231},
+  };
+  for (const Case& c : cases) {
+    const Rgb want{static_cast<uint8_t>(c.rgb >> 16), static_cast<uint8_t>(c.rgb >> 8),
+                   static_cast<uint8_t>(c.rgb)};
+    EXPECT_EQ(VgaColour(c.pc), want) << "PC colour " << c.pc;
+    EXPECT_EQ(Nearest256(want), c.nearest) << "PC colour " << c.pc;
+  }
+  // The grey ramp's ends and the cube's corners are found exactly.
+  EXPECT_EQ(Nearest256({8, 8, 8}), 232);
+  EXPECT_EQ(Nearest256({238, 238, 238}), 255);
+  EXPECT_EQ(Nearest256({255, 0, 0}), 196);
+}
+
+// The same attributes on the three palettes: theme colours as before,
+// 256-colour entries, RGB; bit 7 as blink or as the bright background's
+// own colour.
+TEST(AttributeSgr, PalettesOf256AndDirectColour) {
+  struct Case {
+    uint8_t attr;
+    bool blink;
+    Palette palette;
+    Highlight highlight;
+    const char* sgr;
+  };
+  constexpr Palette k256 = Palette::k256, kDirect = Palette::kDirect;
+  constexpr Highlight kPc = Highlight::kAsTheAdapter;
+  const Case cases[] = {
+      {0x07, true, k256, kPc, "\x1b[0;38;5;248;48;5;16m"},
+      {0x1F, true, k256, kPc, "\x1b[0;38;5;231;48;5;19m"},
+      {0x4F, true, k256, kPc, "\x1b[0;38;5;231;48;5;124m"},
+      {0x9F, true, k256, kPc, "\x1b[0;38;5;231;48;5;19;5m"},
+      {0x9F, false, k256, kPc, "\x1b[0;38;5;231;48;5;63m"},  // bright blue background
+      {0xF0, false, k256, kPc, "\x1b[0;38;5;16;48;5;231m"},
+      {0x06, true, kDirect, kPc, "\x1b[0;38;2;170;85;0;48;2;0;0;0m"},  // brown
+      {0x70, true, kDirect, kPc, "\x1b[0;38;2;0;0;0;48;2;170;170;170m"},
+      {0xF0, false, kDirect, kPc, "\x1b[0;38;2;0;0;0;48;2;255;255;255m"},
+      {0xF0, true, kDirect, kPc, "\x1b[0;38;2;0;0;0;48;2;170;170;170;5m"},
+      {0xF0, true, kDirect, Highlight::kBright, "\x1b[0;38;2;0;0;0;48;2;255;255;255m"},
+      {0xF0, true, k256, Highlight::kReverse, "\x1b[0;7;38;5;16;48;5;248m"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Escaped(AttributeSgr(c.attr, c.blink, 256, false, c.highlight, c.palette)),
+              Escaped(c.sgr))
+        << "attr 0x" << std::hex << int(c.attr) << " blink " << c.blink << " palette "
+        << int(c.palette);
+  }
+  // Monochrome stays monochrome whatever the palette.
+  EXPECT_EQ(Escaped(AttributeSgr(0x70, true, 256, true, kPc, kDirect)), Escaped("\x1b[0;7m"));
+}
+
+TEST(Palette, ChosenFromTheDescriptionAndTheEnvironment) {
+  struct Case {
+    const char* colours;  // nullptr: none
+    const char* flag;     // a flag the description has, or nullptr
+    const char* palette;  // ZIRKOMAT_PALETTE
+    const char* colorterm;
+    Palette want;
+  };
+  constexpr Palette kTheme = Palette::kTheme, k256 = Palette::k256, kDirect = Palette::kDirect;
+  const Case cases[] = {
+      {"256", nullptr, nullptr, nullptr, k256},
+      {"16", nullptr, nullptr, nullptr, kTheme},
+      {"8", nullptr, nullptr, nullptr, kTheme},
+      {"88", nullptr, nullptr, nullptr, kTheme},
+      {"16777216", nullptr, nullptr, nullptr, kDirect},  // as xterm-direct says
+      {"256", "RGB", nullptr, nullptr, kDirect},
+      {"256", "Tc", nullptr, nullptr, kDirect},
+      {"256", nullptr, nullptr, "truecolor", kDirect},
+      {"8", nullptr, nullptr, "24bit", kDirect},
+      {"256", nullptr, nullptr, "yes", k256},
+      {"256", nullptr, "terminal", "truecolor", kTheme},
+      {"256", "RGB", "terminal", nullptr, kTheme},
+      {"256", nullptr, "Terminal", nullptr, k256},
+      {nullptr, nullptr, nullptr, "truecolor", kTheme},  // monochrome stays so
+      {"2", "RGB", nullptr, nullptr, kTheme},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::pair<std::string, std::string>> caps;
+    if (c.colours) caps.emplace_back("colors", c.colours);
+    if (c.flag) caps.emplace_back(c.flag, "1");
+    const Settings settings = ParseSettings(nullptr, nullptr, c.palette, c.colorterm);
+    EXPECT_EQ(ChoosePalette(Describing(caps), settings), c.want)
+        << "colors " << (c.colours ? c.colours : "-") << " flag " << (c.flag ? c.flag : "-")
+        << " ZIRKOMAT_PALETTE " << (c.palette ? c.palette : "-") << " COLORTERM "
+        << (c.colorterm ? c.colorterm : "-");
+  }
+}
+
+TEST_F(PresenterTest, PaletteCodesAreBuiltOnceAndSentWhereTheAttributeChanges) {
+  Presenter p(xterm_, true, Palette::kDirect);
+  Screen s(1, 4);
+  const uint8_t attrs[] = {0x1F, 0x1F, 0x4E, 0x4E};
+  for (int c = 0; c < 4; ++c) s.at(0, c).attr = attrs[c];
+  p.Present(s.frame());
+  const Parsed out = Parse(p.TakeOutput());
+  ASSERT_TRUE(out.ok);
+  std::vector<std::string> sgr;
+  for (const std::string& seq : out.sequences) {
+    if (seq.back() == 'm') sgr.push_back(Escaped(seq));
+  }
+  EXPECT_EQ(sgr, (std::vector<std::string>{Escaped("\x1b[0;38;2;255;255;255;48;2;0;0;170m"),
+                                           Escaped("\x1b[0;38;2;255;255;85;48;2;170;0;0m")}));
+}
+
 TEST(Settings, FromTheEnvironmentsValues) {
   EXPECT_EQ(ParseSettings(nullptr, nullptr).highlight, Highlight::kAsTheAdapter);
   EXPECT_FALSE(ParseSettings(nullptr, nullptr).wheel);
