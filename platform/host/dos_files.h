@@ -16,9 +16,17 @@
 //
 // A created file is written into a new file of its own in the same
 // directory, and takes the place of the old one only at its close, when
-// every write took all its bytes and the close succeeded: the new file
-// then gets the old one's permissions (a new name those of the process's
-// umask) and is renamed over it. On any failure (a write that fails or
+// every write took all its bytes and the close succeeded. An existing file
+// this process may not write (faccessat) is refused with 5 before any new
+// file is made. The new file gets the old one's permission bits without
+// setuid, setgid and sticky (a new name those of the process's umask), and
+// its owner and group where the process may give them (as root always). It
+// has no name while it is written where the system makes unnamed files
+// (O_TMPFILE), and gets a hidden one (".NAME.xxxxxx") only at the close;
+// elsewhere it has the hidden name from the start. A hidden name is
+// registered for removal by a fatal signal (temporary_files.h), so that
+// neither way leaves a file behind. At the close the file is synced,
+// renamed over the old one and the folder synced. On any failure (a write that fails or
 // stops short, a failed close, a failure injected into one) the new file is
 // removed and the close reports the failure: the old file stays as it was,
 // and no partial file is ever left under the name. A handle still open
@@ -83,15 +91,19 @@ class DosFiles {
   std::optional<FileId> protected_;
   std::string dir_;
   Faults* faults_;
-  // An open file: the descriptor of the new file, its path, the path it
-  // replaces at the close, and the first failure met while writing it.
+  // An open file: the descriptor of the new file, its hidden name (empty
+  // while it has none) and that name's slot (temporary_files.h), the path
+  // it replaces at the close, and the first failure met while writing it.
   struct OpenFile {
     int fd = -1;
     std::string temp_path;
+    int slot = -1;
     std::string path;
+    std::string leaf;  // its name in the folder
     uint16_t failure = 0;
   };
   void Discard(OpenFile& f);
+  void DropName(OpenFile& f);
 
   std::array<OpenFile, kHandleLimit> files_;  // per handle; fd -1 is free
   // SIGXFSZ is held back while a file is open, so that a file-size limit

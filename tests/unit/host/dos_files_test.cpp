@@ -1,7 +1,9 @@
 #include "platform/host/dos_files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -222,6 +224,87 @@ TEST_F(DosFilesTest, AWholeWriteOutReplacesTheOldFileWithItsPermissions) {
   }
   EXPECT_EQ(ReadFile("ALT.TXT"), test::BytesOf("neu"));
   EXPECT_EQ(ListDir(), (std::vector<std::string>{"ALT.TXT", "NEU.TXT"}));
+}
+
+// Over another user's file, as root: the new file is that user's, in
+// that group, with the old permission bits but never setuid, setgid or
+// sticky.
+TEST_F(DosFilesTest, AReplacedFileKeepsItsOwnerAndGroupWithoutSetIdBits) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a file to another user";
+  struct Case {
+    const char* name;
+    mode_t old_mode;
+    mode_t new_mode;
+  };
+  const Case cases[] = {
+      {"PROG.TXT", 04750, 0750},
+      {"GRUPPE.TXT", 02775, 0775},
+      {"KLEBT.TXT", 01644, 0644},
+      {"ALLES.TXT", 07640, 0640},
+  };
+  host::DosFiles files;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(c.name, test::BytesOf("alt"));
+    ASSERT_EQ(::chown(c.name, 1234, 2345), 0);
+    ASSERT_EQ(::chmod(c.name, c.old_mode), 0);
+    ASSERT_TRUE(CreateWith(files, c.name, test::BytesOf("neu")).ok());
+    struct stat st {};
+    ASSERT_EQ(::stat(c.name, &st), 0);
+    EXPECT_EQ(st.st_uid, 1234u);
+    EXPECT_EQ(st.st_gid, 2345u);
+    EXPECT_EQ(st.st_mode & 07777, c.new_mode);
+    EXPECT_EQ(ReadFile(c.name), test::BytesOf("neu"));
+  }
+}
+
+// A user's write-out over a file that user may not write (root's 0644
+// file in the user's own folder) is refused before any new file is made;
+// a new name there is written as ever.
+TEST_F(DosFilesTest, AFileThisUserMayNotWriteIsRefused) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run as another user";
+  test::MakeDir("ordner");
+  ASSERT_EQ(::chmod(Dir().c_str(), 0755), 0);
+  ASSERT_EQ(::chown("ordner", 65534, 65534), 0);
+  WriteFile("ordner/ROOT.TXT", test::BytesOf("alt"), 0644);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(100);
+    host::DosFiles files("ordner");
+    const pc::DosResult refused = files.Create("root.txt", 0);
+    const pc::DosResult fresh = files.Create("NEU.TXT", 0);
+    const bool written = fresh.ok() && files.Write(fresh.value, test::BytesOf("neu")).ok() &&
+                         files.Close(fresh.value).ok();
+    ::_exit(refused.ok() ? 101 : written ? refused.error : 102);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), pc::kDosAccessDenied);
+  EXPECT_EQ(ListDir("ordner"), (std::vector<std::string>{"NEU.TXT", "ROOT.TXT"}));
+  EXPECT_EQ(ReadFile("ordner/ROOT.TXT"), test::BytesOf("alt"));
+}
+
+// Where the system makes unnamed files, the new file has no name in the
+// folder while it is written: nothing a crash could leave behind.
+TEST_F(DosFilesTest, TheNewFileHasNoNameWhileItIsWritten) {
+#ifdef O_TMPFILE
+  const int probe = ::open(".", O_TMPFILE | O_RDWR, 0600);
+  if (probe < 0) GTEST_SKIP() << "this file system makes no unnamed files";
+  ::close(probe);
+  WriteFile("HANDBUCH.TXT", test::BytesOf("alt"));
+  host::DosFiles files;
+  const pc::DosResult r = files.Create("HANDBUCH.TXT", 0);
+  ASSERT_TRUE(r.ok());
+  EXPECT_TRUE(files.Write(r.value, test::BytesOf("neu")).ok());
+  EXPECT_EQ(ListDir(), std::vector<std::string>{"HANDBUCH.TXT"});
+  EXPECT_TRUE(files.Close(r.value).ok());
+  EXPECT_EQ(ListDir(), std::vector<std::string>{"HANDBUCH.TXT"});
+  EXPECT_EQ(ReadFile("HANDBUCH.TXT"), test::BytesOf("neu"));
+#else
+  GTEST_SKIP() << "no O_TMPFILE on this system";
+#endif
 }
 
 }  // namespace
