@@ -71,6 +71,8 @@ bool Printer::StartJob() {
   SpawnOptions options;
   options.stdin_fd = pipe_fds[0];
   options.quiet = true;
+  // A group of its own: a cancelled job ends whatever the spooler started.
+  options.own_group = true;
   pid_t pid = -1;
   const int err = SpawnProgram(*spooler, {spooler->substr(spooler->rfind('/') + 1)}, options, &pid);
   if (err != 0) {
@@ -99,7 +101,7 @@ void Printer::CloseJob() {
 
 void Printer::CancelJob() {
   if (pid_ <= 0) return;
-  StopProgram(pid_, kSpoolerGraceMs);
+  StopProgramGroup(pid_, kSpoolerGraceMs);
   CloseJob();
 }
 

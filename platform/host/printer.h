@@ -23,7 +23,10 @@
 // end once it has read everything, for the time-out. A slow spooler that
 // keeps taking bytes is waited for as long as it takes. A job that is
 // given up is cancelled: the spooler gets SIGTERM, SIGKILL after a short
-// grace, and is reaped. The next write starts a new job.
+// grace, and is reaped. The spooler runs in a process group of its own,
+// and the cancel goes to the whole group, so that nothing the spooler
+// started stays running (StopProgramGroup). The next write starts a new
+// job.
 //
 // Every write and the wait at the job's end are bounded so: the program
 // never hangs on its printer.

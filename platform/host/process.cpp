@@ -104,7 +104,12 @@ int SpawnProgram(const std::string& program, const std::vector<std::string>& arg
   sigemptyset(&no_mask);
   ::posix_spawnattr_setsigdefault(&attr, &defaults);
   ::posix_spawnattr_setsigmask(&attr, options.mask ? options.mask : &no_mask);
-  ::posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+  if (options.own_group) {
+    ::posix_spawnattr_setpgroup(&attr, 0);
+    flags |= POSIX_SPAWN_SETPGROUP;
+  }
+  ::posix_spawnattr_setflags(&attr, flags);
 
   auto spawn = [&](const std::string& file, const std::vector<std::string>& words) {
     std::vector<char*> argv;
@@ -146,6 +151,21 @@ int StopProgram(pid_t pid, int grace_ms) {
   ::kill(pid, SIGTERM);
   if (std::optional<int> status = WaitForExitWithin(pid, grace_ms)) return *status;
   ::kill(pid, SIGKILL);
+  return WaitForExit(pid);
+}
+
+int StopProgramGroup(pid_t pid, int grace_ms) {
+  if (pid <= 0) return -1;
+  ::kill(-pid, SIGTERM);
+  const long long deadline = NowMs() + grace_ms;
+  for (;;) {
+    siginfo_t info{};
+    const int r = ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0 || info.si_pid == pid || NowMs() >= deadline) break;
+    SleepMs(10);
+  }
+  ::kill(-pid, SIGKILL);
   return WaitForExit(pid);
 }
 

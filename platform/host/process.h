@@ -40,6 +40,7 @@ struct SpawnOptions {
   int stdin_fd = -1;               // becomes the program's standard input; -1 keeps the caller's
   bool quiet = false;              // standard output and error go to /dev/null
   const sigset_t* mask = nullptr;  // the program's signal mask; null: none blocked
+  bool own_group = false;          // in a process group of its own, led by it
 };
 
 // Starts program with the arguments (argv[0] included). A file that the
@@ -60,6 +61,14 @@ std::optional<int> WaitForExitWithin(pid_t pid, int timeout_ms);
 // Ends pid: SIGTERM, and SIGKILL when it has not ended within grace_ms;
 // reaps it and returns its wait status (-1 when it was no child).
 int StopProgram(pid_t pid, int grace_ms);
+
+// Ends the process group that pid leads (a program started with
+// own_group), with whatever it started: SIGTERM to the group, and once pid
+// has ended or grace_ms have passed, SIGKILL to the group, so that a member
+// that ignores SIGTERM ends too. pid is reaped only after that, so that its
+// group id goes to no other process in between; returns its wait status
+// (-1 when it was no child).
+int StopProgramGroup(pid_t pid, int grace_ms);
 
 // A wait status as a DOS program's return code: the exit status, or 128 +
 // the signal number for a program that a signal ended.

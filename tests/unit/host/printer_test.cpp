@@ -1,9 +1,12 @@
 #include "platform/host/printer.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -147,6 +150,51 @@ TEST_F(PrinterTest, EveryWayASpoolerFailsAJobIsANotReadyPrinterInBoundedTime) {
     }
   }
   // Every spooler was reaped: this process has no child left.
+  EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
+}
+
+// Whether process pid has ended: gone, or a zombie waiting for its parent.
+bool Ended(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return true;
+  const size_t close = line.rfind(')');
+  return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
+}
+
+// A cancelled job ends everything the spooler started: here a child that
+// ignores SIGTERM and would run on for 30 s.
+TEST_F(PrinterTest, ACancelledJobEndsTheSpoolersChildrenToo) {
+  constexpr int kTimeoutMs = 300;
+  const std::string child =
+      "sh -c 'trap \"\" TERM; echo $$ > \"" + Path("child") + "\"; exec sleep 30' & ";
+  const struct {
+    const char* what;
+    std::string script;
+  } spoolers[] = {
+      {"never reads", child + "exec sleep 30"},
+      {"reads everything, never ends", child + "cat > /dev/null; exec sleep 30"},
+  };
+  for (const auto& spooler : spoolers) {
+    SCOPED_TRACE(spooler.what);
+    std::filesystem::remove(Path("child"));
+    Script("lp", spooler.script);
+    UsePath(dir_);
+    Printer printer(kTimeoutMs);
+    const std::string line = std::string(98, 'x') + "\r\n";
+    pc::DosResult r = pc::DosResult::Ok();
+    for (size_t sent = 0; sent < 400'000 && r.ok(); sent += line.size())
+      r = printer.Write(Bytes(line));
+    if (r.ok()) r = printer.Write(Bytes("\x0c"));
+    ExpectNotReady(r, spooler.what);
+    const std::string pid_text = Read("child");
+    ASSERT_FALSE(pid_text.empty()) << "the child did not start";
+    const pid_t pid = static_cast<pid_t>(std::stol(pid_text));
+    bool ended = false;
+    for (int i = 0; i < 200 && !(ended = Ended(pid)); ++i) ::usleep(10'000);
+    EXPECT_TRUE(ended) << "the spooler's child " << pid << " runs on";
+    if (!ended) ::kill(pid, SIGKILL);
+  }
   EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
 }
 
