@@ -53,8 +53,10 @@ pc::KeyEvent TerminalKeyboard::WaitKey() {
     if (std::optional<int64_t> deadline = decoder_.Deadline()) {
       timeout = static_cast<int>(std::clamp<int64_t>(*deadline - NowMs(), 0, kEscTimeoutMs));
     }
-    struct pollfd fds[2] = {{in_fd_, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
-    int ready = ::poll(fds, 2, timeout);
+    const bool watching = watched_ != nullptr && watched_->armed && watched_->fd >= 0;
+    struct pollfd fds[3] = {
+        {in_fd_, POLLIN, 0}, {wake_fd_, POLLIN, 0}, {watching ? watched_->fd : -1, POLLIN, 0}};
+    int ready = ::poll(fds, 3, timeout);
     if (ready < 0) {
       if (errno == EINTR) continue;
       throw std::system_error(errno, std::generic_category(), "poll");
@@ -62,6 +64,10 @@ pc::KeyEvent TerminalKeyboard::WaitKey() {
     if (ready == 0) {
       decoder_.Timeout(NowMs());
       continue;
+    }
+    if (watching && (fds[2].revents & (POLLIN | POLLHUP | POLLERR))) {
+      watched_->armed = false;
+      return pc::KeyEvent{};
     }
     if (fds[1].revents & POLLIN) {
       if (std::optional<Geometry> resized = Wakeups()) {

@@ -63,14 +63,16 @@ class TerminalDisplay final : public pc::Display {
 class TerminalKeyboard final : public pc::Keyboard {
  public:
   TerminalKeyboard(int in_fd, int out_fd, int wake_fd, KeyDecoder& decoder,
-                   TerminalDisplay& display, const Terminfo& terminfo, Geometry geometry)
+                   TerminalDisplay& display, const Terminfo& terminfo, Geometry geometry,
+                   WatchedInput* watched = nullptr)
       : in_fd_(in_fd),
         out_fd_(out_fd),
         wake_fd_(wake_fd),
         decoder_(decoder),
         display_(display),
         terminfo_(terminfo),
-        geometry_(geometry) {}
+        geometry_(geometry),
+        watched_(watched) {}
 
   pc::KeyEvent WaitKey() override;
   bool KeyWaiting() override;
@@ -88,6 +90,7 @@ class TerminalKeyboard final : public pc::Keyboard {
   TerminalDisplay& display_;
   const Terminfo& terminfo_;
   Geometry geometry_;
+  WatchedInput* watched_;
   std::optional<pc::Key> waiting_;  // a key KeyWaiting took from the decoder
 };
 

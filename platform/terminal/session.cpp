@@ -176,7 +176,8 @@ bool StdoutIsTerminal() { return ::isatty(STDOUT_FILENO) == 1; }
 
 bool CanAddressCursor() { return Terminfo(SystemCapabilities(STDOUT_FILENO)).Has("cup"); }
 
-int Run(pc::DosHost& host, const std::function<void(pc::Machine&)>& program) {
+int Run(pc::DosHost& host, const std::function<void(pc::Machine&)>& program,
+        WatchedInput* watched) {
   Channels channels;
   OpenChannels(channels);
   Terminfo terminfo(SystemCapabilities(channels.out_fd));
@@ -191,7 +192,7 @@ int Run(pc::DosHost& host, const std::function<void(pc::Machine&)>& program) {
   Session session(channels.in_fd, channels.out_fd, presenter, settings);
   TerminalDisplay display(presenter, session, channels.out_fd);
   TerminalKeyboard keyboard(channels.in_fd, channels.out_fd, session.WakeFd(), decoder, display,
-                            terminfo, geometry);
+                            terminfo, geometry, watched);
   pc::Machine::Config config;
   config.rows = geometry.rows;
   config.cols = geometry.cols;

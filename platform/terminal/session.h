@@ -65,6 +65,15 @@ struct InputClosed : std::runtime_error {
   InputClosed() : std::runtime_error("the terminal's input has ended") {}
 };
 
+// An input besides the keys that the keyboard watches for the program
+// (a text being read in while it is shown): while armed, input on fd, or
+// its end, ends the wait for a key as the key {0, 0} and disarms it; the
+// program arms it again once it has taken the input in.
+struct WatchedInput {
+  int fd = -1;
+  bool armed = false;
+};
+
 // Runs program on a PC shown on this process's terminal (standard input and
 // output, or /dev/tty where one of them is redirected) and returns its exit
 // code: 0 when program returns, the code of a pc::ProgramExit. A terminal
@@ -73,6 +82,7 @@ struct InputClosed : std::runtime_error {
 // action, so the shell sees an interrupt. Any other exception is passed on
 // once the terminal is restored. Throws std::runtime_error when there is no
 // terminal to run on.
-int Run(pc::DosHost& host, const std::function<void(pc::Machine&)>& program);
+int Run(pc::DosHost& host, const std::function<void(pc::Machine&)>& program,
+        WatchedInput* watched = nullptr);
 
 }  // namespace terminal
