@@ -9,6 +9,15 @@ Document::Document(std::span<const uint8_t> bytes) : own_(bytes), source_(&own_)
   ReadHeader();
 }
 
+void Document::Grow(std::span<const uint8_t> bytes) {
+  own_ = pc::MemoryBytes(bytes);
+  source_ = &own_;
+  memory_ = bytes;
+  window_begin_ = 0;
+  window_ = {};
+  ReadHeader();
+}
+
 Document::Document(pc::ByteSource& source) : source_(&source) { ReadHeader(); }
 
 void Document::Read(uint32_t at) const {

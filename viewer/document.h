@@ -87,6 +87,10 @@ class Document {
   // stretch, which holds the header and the first lines, is read here.
   explicit Document(pc::ByteSource& source);
   Document(const Document&) = delete;
+  // A document in memory that has grown, or moved: the same bytes as
+  // before and lines added at the end of its text (the count in the header
+  // with them). Positions read before stay valid.
+  void Grow(std::span<const uint8_t> bytes);
   Document& operator=(const Document&) = delete;
 
   const DocumentHeader& Header() const { return header_; }

@@ -87,6 +87,17 @@ void LineStore::BuildIndexes() {
     holds = doc_->At(last) == kCR && (last == 0 || EndsLine(doc_->At(last - 1), kCR));
   }
   holds_lines_ = holds;
+  indexed_ = n;
+  walked_to_ = p;
+}
+
+void LineStore::ExtendIndexes() {
+  if (!built_) return;
+  const uint32_t n = doc_->LineCount();
+  for (; indexed_ < n; ++indexed_) {
+    if ((indexed_ & 0xFF) == 0) index_[indexed_ >> 8] = walked_to_;
+    walked_to_ = SkipLine(*doc_, walked_to_);
+  }
 }
 
 }  // namespace viewer

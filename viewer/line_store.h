@@ -37,6 +37,9 @@ class LineStore {
   // that begin with "~#I" or "~#i", the first 512 of them). Works only the
   // first time it is called.
   void BuildIndexes();
+  // Once BuildIndexes has run, and the document has grown (Document::Grow):
+  // the line index filled for the lines added.
+  void ExtendIndexes();
 
   bool Built() const { return built_; }
   // Once BuildIndexes has run: the text holds every line the line count
@@ -52,6 +55,8 @@ class LineStore {
   std::array<uint16_t, kContentsEntries> contents_{};
   uint16_t contents_count_ = 0;
   bool built_ = false;
+  uint32_t indexed_ = 0;  // the lines the index has walked
+  Pos walked_to_ = 0;     // where line indexed_ starts
   bool holds_lines_ = false;
 };
 

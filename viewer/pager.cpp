@@ -118,7 +118,24 @@ LoopEntry Viewer::PagerStart(pc::Key key, uint16_t n) {
 
 LoopEntry Viewer::PagerEnd(pc::Key key, uint16_t n) {
   if (key.scan == scan::kPeriod && key.ch != '>') return LoopEntry::NextKey;
-  return ToEnd(key, n);
+  // The end is where the text ends: all of it is read first.
+  while (WaitForText()) {
+  }
+  return ToEnd(key, feed_ ? doc_.LineCount() : n);
+}
+
+bool Viewer::TakeText() {
+  if (!feed_ || !feed_->Take()) return false;
+  store_.ExtendIndexes();
+  return true;
+}
+
+bool Viewer::WaitForText() {
+  if (!feed_) return false;
+  // What has arrived first, without waiting; then the wait.
+  if (!TakeText() && !feed_->WaitMore()) return false;
+  store_.ExtendIndexes();
+  return true;
 }
 
 LoopEntry Viewer::PagerLineDown(pc::Key key, uint16_t n) { return LineDown(key, n); }
@@ -196,8 +213,19 @@ LoopEntry Viewer::PagerRepeat(pc::Key key, uint16_t n) {
 // backward at the line before it. The line found comes to the top.
 LoopEntry Viewer::PagerFind(bool backward, bool repeated, uint16_t n) {
   const int32_t top = static_cast<int32_t>(top_);
-  const int32_t found = backward ? FindBackward(top - 1, n)
-                                 : FindForward(static_cast<uint32_t>(top + (repeated ? 1 : 0)), n);
+  int32_t found = -1;
+  if (backward) {
+    found = FindBackward(top - 1, n);
+  } else {
+    // A search forward goes on through the text as it arrives, up to its end.
+    uint32_t from = static_cast<uint32_t>(top + (repeated ? 1 : 0));
+    found = FindForward(from, n);
+    while (found < 0 && WaitForText()) {
+      from = std::max<uint32_t>(from, n);
+      n = doc_.LineCount();
+      found = FindForward(from, n);
+    }
+  }
   if (found < 0) {
     pc_.Bell();
     SetNote(kNotFound, SearchString());
@@ -260,7 +288,7 @@ void Viewer::SetNote(std::string_view text, std::span<const uint8_t> tail) {
 
 // The status row: the keys and the write-out name, or a note, on the left;
 // on the right the top line and the line count, and how far through the
-// text the window's last row is.
+// text (as far as it has arrived) the window's last row is.
 void Viewer::DrawPagerStatus() {
   std::array<uint8_t, kStatusLength> row;
   row.fill(0x20);
@@ -301,6 +329,8 @@ void Viewer::DrawPagerStatus() {
   for (const char c : std::string_view(" %")) put(static_cast<uint8_t>(c));
   number(percent, 3);
   put(0x20);
+  // While the text still arrives, its line count so far, with a "+".
+  if (feed_ && !feed_->Ended()) put('+');
   number(static_cast<unsigned>(n), 0);
   put('/');
   number(first, 0);

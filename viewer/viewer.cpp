@@ -44,8 +44,15 @@ const Viewer::KeyEntry Viewer::kMainKeys[] = {
     {0, nullptr},
 };
 
-Viewer::Viewer(pc::Platform& pc, const Document& doc, DocumentCheck* check, KeySet keys)
-    : pc_(pc), doc_(doc), check_(check), store_(doc), line_{}, pager_(keys == KeySet::kPager) {
+Viewer::Viewer(pc::Platform& pc, const Document& doc, DocumentCheck* check, KeySet keys,
+               TextFeed* feed)
+    : pc_(pc),
+      doc_(doc),
+      check_(check),
+      store_(doc),
+      line_{},
+      pager_(keys == KeySet::kPager),
+      feed_(pager_ ? feed : nullptr) {
   render_.attr = doc.Header().start_attr;
   status_ = doc.Header().status;
 }
@@ -135,8 +142,10 @@ LoopEntry Viewer::NextKey() {
     // A note on the status row stands until the next key.
     const bool noted = note_length_ > 0;
     note_length_ = 0;
+    // What the feed brought while the key was awaited is shown either way.
+    const bool grown = TakeText();
     const LoopEntry entry = e ? (this->*e->handler)(key, doc_.LineCount()) : LoopEntry::NextKey;
-    return noted && entry == LoopEntry::NextKey ? LoopEntry::Redraw : entry;
+    return (noted || grown) && entry == LoopEntry::NextKey ? LoopEntry::Redraw : entry;
   }
   // The main loop hands the line count through to the handler.
   if (e) return (this->*e->handler)(key, doc_.LineCount());

@@ -15,6 +15,7 @@
 #include "viewer/plain_text.h"
 #include "viewer/render.h"
 #include "viewer/search_filter.h"
+#include "viewer/text_feed.h"
 
 namespace viewer {
 
@@ -70,8 +71,11 @@ class Viewer : private ScreenControl {
   // With a check, the first Redraw asks it after the index pass; a damaged
   // document is then taken off the screen (every row blank in attribute
   // 07h, the cursor at the top left) and the viewer ends with kExitDamaged.
+  // A pager with a feed shows its text while it arrives: what has come is
+  // taken in before each key, and the key {0, 0} (input waiting) only
+  // takes it in.
   Viewer(pc::Platform& pc, const Document& doc, DocumentCheck* check = nullptr,
-         KeySet keys = KeySet::kDocument);
+         KeySet keys = KeySet::kDocument, TextFeed* feed = nullptr);
 
   // Start-up, the key loop and, on Esc, the exit steps; ends the program
   // through the machine's Exit (pc::ProgramExit).
@@ -165,6 +169,10 @@ class Viewer : private ScreenControl {
   void DrawPagerStatus();
   void SetNote(std::string_view text, std::span<const uint8_t> tail = {});
   uint8_t Reversed(uint8_t attr) const;
+  // The feed's new lines taken in: true when there are any.
+  bool TakeText();
+  // Waits for more of the text; false once it has ended.
+  bool WaitForText();
 
   static const KeyEntry kMainKeys[];
   static const KeyEntry kPagerKeys[];
@@ -192,6 +200,7 @@ class Viewer : private ScreenControl {
 
   // The pager's state.
   bool pager_ = false;
+  TextFeed* feed_ = nullptr;
   bool search_backward_ = false;               // the direction of the last search
   std::array<uint8_t, kStatusLength> note_{};  // a message for the next status row
   size_t note_length_ = 0;

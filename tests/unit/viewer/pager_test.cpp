@@ -328,3 +328,124 @@ TEST(PagerStatus, TopLineOfTheLengthAndHowFarThrough) {
 
 }  // namespace
 }  // namespace viewer
+
+// ---------------------------------------------------------------- a text as it arrives
+
+namespace viewer {
+namespace {
+
+// A text that arrives in batches of lines: each Take brings what has
+// "arrived" (the batches released), each WaitMore the next batch.
+class BatchFeed final : public TextFeed {
+ public:
+  BatchFeed(Document& doc, std::vector<std::vector<std::string>> batches)
+      : doc_(doc), batches_(std::move(batches)) {}
+  void Arrive() { ++arrived_; }
+  bool Take() override {
+    bool grown = false;
+    while (next_ < arrived_ && next_ < batches_.size()) grown |= AddBatch();
+    return grown;
+  }
+  bool WaitMore() override {
+    if (next_ >= batches_.size()) return false;
+    ++waits;
+    arrived_ = std::max(arrived_, next_ + 1);
+    return AddBatch();
+  }
+  bool Ended() const override { return next_ >= batches_.size(); }
+  int waits = 0;
+  std::vector<uint8_t> bytes;
+
+ private:
+  bool AddBatch() {
+    for (const auto& l : batches_[next_]) lines_.push_back(l);
+    ++next_;
+    bytes = testdoc::Make(lines_, TextOptions());
+    doc_.Grow(bytes);
+    return true;
+  }
+  Document& doc_;
+  std::vector<std::vector<std::string>> batches_;
+  std::vector<std::string> lines_;
+  size_t next_ = 0;
+  size_t arrived_ = 0;
+};
+
+std::vector<std::string> Lines(int from, int to, std::vector<std::pair<int, std::string>> w = {}) {
+  auto all = PagerRig::Lines(to, w);
+  return std::vector<std::string>(all.begin() + from, all.end());
+}
+
+struct FeedRig {
+  explicit FeedRig(std::vector<std::vector<std::string>> batches)
+      : bytes(testdoc::Make({}, TextOptions())),
+        doc(bytes),
+        feed(doc, std::move(batches)),
+        v(sim.machine(), doc, nullptr, KeySet::kPager, &feed) {
+    feed.Arrive();
+    feed.Take();
+    v.StartUp();
+    v.Enter(LoopEntry::FullRedraw);
+  }
+  LoopEntry Press(std::initializer_list<pc::Key> keys) {
+    for (pc::Key k : keys) sim.Type(k);
+    const LoopEntry e = v.NextKey();
+    v.Enter(e);
+    return e;
+  }
+  std::string Row(int r) const { return sim.RowText(r); }
+  std::string Status() const { return sim.RowText(v.StatusRow()).substr(0, kStatusLength); }
+
+  std::vector<uint8_t> bytes;
+  sim::SimPc sim;
+  Document doc;
+  BatchFeed feed;
+  Viewer v;
+};
+
+constexpr pc::Key kInputWaiting{0, 0};
+
+TEST(PagerFeed, ShowsWhatHasArrivedAndTakesInTheRestBetweenKeys) {
+  FeedRig rig({Lines(0, 3), Lines(3, 40), Lines(40, 100)});
+  EXPECT_EQ(rig.Row(1), std::string("Zeile 0000") + std::string(70, ' '));
+  EXPECT_EQ(rig.Row(4).substr(0, 10), std::string(10, ' '));
+  EXPECT_NE(rig.Status().find("Zeile 1/3+ 100%"), std::string::npos) << rig.Status();
+  // Input waiting while no key is pressed: taken in and shown.
+  rig.feed.Arrive();
+  EXPECT_EQ(rig.Press({kInputWaiting}), LoopEntry::Redraw);
+  EXPECT_EQ(rig.Row(23).substr(0, 10), "Zeile 0022");
+  EXPECT_NE(rig.Status().find("Zeile 1/40+  57%"), std::string::npos) << rig.Status();
+  // Nothing new: the key {0, 0} does nothing.
+  EXPECT_EQ(rig.Press({kInputWaiting}), LoopEntry::NextKey);
+  // A key with new text: both.
+  rig.feed.Arrive();
+  EXPECT_EQ(rig.Press({kPgDn}), LoopEntry::Redraw);
+  EXPECT_EQ(rig.v.TopLine(), 22);
+  EXPECT_NE(rig.Status().find("Zeile 23/100  45%"), std::string::npos) << rig.Status();
+  EXPECT_EQ(rig.feed.waits, 0);
+}
+
+TEST(PagerFeed, TheEndAndASearchWaitForTheTextTheyNeed) {
+  for (pc::Key end : {Char('G'), Char('>'), kEnd}) {
+    SCOPED_TRACE(KeyName(end));
+    FeedRig rig({Lines(0, 30), Lines(30, 60), Lines(60, 90)});
+    EXPECT_EQ(rig.Press({end}), LoopEntry::Redraw);
+    EXPECT_EQ(rig.feed.waits, 2);
+    EXPECT_EQ(rig.v.TopLine(), 90 - 23);
+    EXPECT_EQ(rig.Row(23).substr(0, 10), "Zeile 0089");
+  }
+  FeedRig rig({Lines(0, 30), Lines(30, 60, {{45, "foo"}}), Lines(60, 90, {{70, "foo"}})});
+  rig.Press({Char('/'), Char('f'), Char('o'), Char('o'), kEnter});
+  EXPECT_EQ(rig.v.TopLine(), 45);
+  EXPECT_EQ(rig.feed.waits, 1);  // no further than the match
+  rig.Press({Char('n')});
+  EXPECT_EQ(rig.v.TopLine(), 70);
+  rig.Press({Char('n')});
+  EXPECT_EQ(rig.v.TopLine(), 70);
+  EXPECT_EQ(rig.sim.machine().BellCount(), 1);
+  EXPECT_TRUE(rig.feed.Ended());
+  EXPECT_NE(rig.Status().find("Zeile 71/90 100%"), std::string::npos) << rig.Status();
+}
+
+}  // namespace
+}  // namespace viewer
