@@ -10,7 +10,8 @@ namespace viewer {
 class TextFeed {
  public:
   virtual ~TextFeed() = default;
-  // Takes in what has arrived, without waiting; true when lines were added.
+  // Takes in what has arrived, without waiting; true when lines were added
+  // or the text has come to its end (what the screen shows has changed).
   virtual bool Take() = 0;
   // Waits until lines have been added (true) or the text has ended
   // (false: nothing more comes).

@@ -1,7 +1,8 @@
 // The viewer program showing a text: a file given (a document, a program
-// with one, or a UTF-8 text) or the text piped to it, shown as it is: a
-// text is never read as a document source.
+// with one, or a UTF-8 text) or the text piped to it, encoded for the
+// viewer as mkdoc encodes a source.
 #include <algorithm>
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
@@ -11,7 +12,9 @@
 #include "platform/host/shown_file.h"
 #include "platform/terminal/session.h"
 #include "programs/viewer/posix_viewer.h"
+#include "programs/viewer/streamed_text.h"
 #include "tools/mkdoc/text_document.h"
+#include "tools/mkdoc/text_stream.h"
 #include "viewer/document.h"
 #include "viewer/viewer.h"
 
@@ -35,78 +38,137 @@ std::string WriteOutNameFor(const std::string& path, const host::FileId& shown) 
   return name.substr(0, name.find('.')) + ".437";
 }
 
-// What the shown text left aside, told after the viewer has ended.
-// On a terminal the line stands on the status row, where the viewer leaves
-// the cursor: blanks after it cover the rest of the row.
-void ReportStandIns(const std::string& name, const std::string& file,
-                    const mkdoc::ShownDocument& shown, bool rest_unread) {
-  auto report = [&](const std::string& line) {
-    const size_t glyphs =
-        line.size() - static_cast<size_t>(std::count_if(line.begin(), line.end(), [](char c) {
-          return (static_cast<uint8_t>(c) & 0xC0) == 0x80;
-        }));
-    const size_t pad = host::StderrIsTerminal() && glyphs < 79 ? 79 - glyphs : 0;
-    fprintf(stderr, "%s%s\n", line.c_str(), std::string(pad, ' ').c_str());
-  };
-  if (shown.unknown > 0) {
-    report(name + ": " + file + ": " + std::to_string(shown.unknown) +
-           (shown.unknown == 1 ? " character that code page 437 cannot show was"
-                               : " characters that code page 437 cannot show were") +
-           " shown as \"\u00BF\"");
-  }
-  if (shown.lines_cut > 0) {
-    report(name + ": " + file + ": " + std::to_string(shown.lines_cut) +
-           (shown.lines_cut == 1 ? " line was" : " lines were") +
-           " longer than the viewer holds and cut short");
-  }
-  if (shown.lines_left_out > 0) {
-    report(name + ": " + file + ": the viewer shows 65535 lines; the last " +
-           std::to_string(shown.lines_left_out) + " were left out");
-  }
-  if (rest_unread)
-    report(name + ": " + file + ": the viewer shows 65535 lines; the rest was not read");
+// What the shown text left aside, told after the viewer has ended: one
+// line "NAME: FILE: WHAT". On a terminal the line stands on the status row,
+// where the viewer leaves the cursor: blanks after it cover the rest of
+// the row.
+void Report(const std::string& name, const std::string& file, const char* what, ...)
+    __attribute__((format(printf, 3, 4)));
+void Report(const std::string& name, const std::string& file, const char* what, ...) {
+  char line[512];
+  int n = snprintf(line, sizeof line, "%s: %s: ", name.c_str(), file.c_str());
+  if (n < 0) return;
+  size_t used = std::min(static_cast<size_t>(n), sizeof line - 1);
+  va_list args;
+  va_start(args, what);
+  vsnprintf(line + used, sizeof line - used, what, args);
+  va_end(args);
+  size_t glyphs = 0;
+  for (const char* c = line; *c != '\0'; ++c) glyphs += (static_cast<uint8_t>(*c) & 0xC0) != 0x80;
+  const int pad = host::StderrIsTerminal() && glyphs < 79 ? static_cast<int>(79 - glyphs) : 0;
+  fprintf(stderr, "%s%*s\n", line, pad, "");
 }
+
+// What the text left aside: characters shown as "¿", lines cut short,
+// lines left out.
+struct LeftAside {
+  uint32_t unknown = 0;
+  uint32_t lines_cut = 0;
+  uint32_t lines_left_out = 0;
+};
+
+void ReportLeftAside(const std::string& name, const std::string& file, const LeftAside& left) {
+  if (left.unknown > 0) {
+    Report(name, file, "%u %s that code page 437 cannot show %s shown as \"\u00BF\"", left.unknown,
+           left.unknown == 1 ? "character" : "characters", left.unknown == 1 ? "was" : "were");
+  }
+  if (left.lines_cut > 0) {
+    Report(name, file, "%u %s longer than the viewer holds and cut short", left.lines_cut,
+           left.lines_cut == 1 ? "line was" : "lines were");
+  }
+  if (left.lines_left_out > 0) {
+    Report(name, file, "the viewer shows 65535 lines; the last %u were left out",
+           left.lines_left_out);
+  }
+}
+
+// Runs the viewer on a terminal; 1 after the message when that fails.
+int RunViewer(host::PosixDosHost& host, const std::string& name, viewer::Document& doc,
+              viewer::KeySet keys, viewer::TextFeed* feed, terminal::WatchedInput* watched) {
+  try {
+    return terminal::Run(
+        host,
+        [&](pc::Machine& machine) { viewer::Viewer(machine, doc, nullptr, keys, feed).Run(); },
+        watched);
+  } catch (const std::exception& e) {
+    fprintf(stderr, "%s: %s\n", name.c_str(), e.what());
+    return 1;
+  }
+}
+
+bool OnScreen() { return terminal::StdoutIsTerminal() && terminal::CanAddressCursor(); }
 
 }  // namespace
 
 int ShowText(host::PosixDosHost& host, const std::string& name, const std::string& file) {
   const bool from_stdin = file.empty() || file == "-";
   const std::string shown_name = from_stdin ? "standard input" : file;
-  mkdoc::ShownDocument shown;
-  bool rest_unread = false;
+  ShownInput input;
+  mkdoc::TextDefaults defaults;
+  defaults.file_name = "TEXT.TXT";
   try {
-    const host::ShownFile input = host::ReadShownFile(file.empty() ? "-" : file);
-    rest_unread = input.rest_unread;
-    mkdoc::TextDefaults defaults;
-    defaults.file_name = "TEXT.TXT";
+    OpenShownInput(file.empty() ? "-" : file, input);
     if (input.id) {
       defaults.file_name = WriteOutNameFor(file, *input.id);
       defaults.title = BaseName(file);
       host.ProtectFile(*input.id);
     }
-    shown = mkdoc::OpenShownDocument(input.bytes, shown_name, defaults);
   } catch (const std::exception& e) {
     fprintf(stderr, "%s: %s\n", name.c_str(), e.what());
     return 1;
   }
-  viewer::Document doc(shown.bytes);
-  int code = 0;
-  if (!terminal::StdoutIsTerminal() || !terminal::CanAddressCursor()) {
-    code = WritePlainText(name, doc);
-  } else {
+
+  // A document or a program holds NUL bytes from its start on, a text
+  // none: those are read whole and told apart by their bytes; a text is
+  // shown while it is read.
+  if (std::find(input.first.begin(), input.first.end(), 0) != input.first.end()) {
+    mkdoc::ShownDocument shown;
     try {
-      // A text is shown in the pager; a document keeps its own keys.
-      const viewer::KeySet keys = shown.kind == mkdoc::ShownDocument::Kind::kText
-                                      ? viewer::KeySet::kPager
-                                      : viewer::KeySet::kDocument;
-      code = terminal::Run(
-          host, [&](pc::Machine& machine) { viewer::Viewer(machine, doc, nullptr, keys).Run(); });
+      shown = mkdoc::OpenShownDocument(ReadRest(input, shown_name), shown_name, defaults);
     } catch (const std::exception& e) {
       fprintf(stderr, "%s: %s\n", name.c_str(), e.what());
       return 1;
     }
+    viewer::Document doc(shown.bytes);
+    if (!OnScreen()) return WritePlainText(name, doc);
+    // A text is shown in the pager; a document keeps its own keys.
+    const viewer::KeySet keys = shown.kind == mkdoc::ShownDocument::Kind::kText
+                                    ? viewer::KeySet::kPager
+                                    : viewer::KeySet::kDocument;
+    const int code = RunViewer(host, name, doc, keys, nullptr, nullptr);
+    ReportLeftAside(name, shown_name, {shown.unknown, shown.lines_cut, shown.lines_left_out});
+    return code;
   }
-  ReportStandIns(name, shown_name, shown, rest_unread);
+
+  int code = 0;
+  bool stopped = false;
+  LeftAside left;
+  uint32_t lines = 0;
+  try {
+    mkdoc::TextStream stream(defaults);
+    stream.Add(input.first);
+    viewer::Document doc(stream.Bytes());
+    StreamedText text(input, stream, doc, input.ended);
+    if (OnScreen()) {
+      code = RunViewer(host, name, doc, viewer::KeySet::kPager, &text, &text.Watch());
+    } else {
+      text.ReadAll();
+      code = WritePlainText(name, doc);
+    }
+    stopped = text.Stopped();
+    left.unknown = stream.Unknown();
+    left.lines_cut = stream.LinesCut();
+    lines = stream.Lines();
+  } catch (const std::exception& e) {
+    fprintf(stderr, "%s: %s\n", name.c_str(), e.what());
+    return 1;
+  }
+  ReportLeftAside(name, shown_name, left);
+  if (stopped) {
+    Report(name, shown_name, "%s; the rest was not read",
+           lines == mkdoc::TextStream::kMaxLines ? "the viewer shows 65535 lines"
+                                                 : "the viewer holds 256 MB of text");
+  }
   return code;
 }
 

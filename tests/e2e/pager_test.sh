@@ -2,7 +2,9 @@
 # The bare viewer as a pager for a text file: its moving keys, the search
 # forward and backward with every match in reverse video, a miss on the
 # status row, the help screen, Ctrl-L, Ctrl-Z under job control, q; and
-# that none of its keys prints or writes a file.
+# that none of its keys prints or writes a file. The text streamed in: a
+# slow producer's first line before it ends, and `yes | viewer`, read up to
+# the 65,535 lines a text shows.
 set -u
 export LC_ALL=C.UTF-8
 here=$(cd "$(dirname "$0")" && pwd)
@@ -136,5 +138,30 @@ check "F9: the text printed" e2e_until 10 grep -q "line 200" "$tmp/printed"
 e2e_keys Q
 check "Q ends with 0" equals "$(e2e_wait_exit)" 0
 e2e_cleanup
+
+# ---- a slow producer: its first line shows before it ends
+e2e_start slow bash -c "(printf 'first line\\n'; sleep 4; printf 'second line\\n') | $(printf '%q' "$viewer")"
+check "slow pipe: the first line before the producer ends" e2e_wait_row 1 "first line" 3
+check "slow pipe: the status row says more is coming" contains "$(e2e_row 24)" "Zeile 1/1+"
+check "slow pipe: the next line when it comes" e2e_wait_row 2 "second line" 10
+check "slow pipe: the line count once it has ended" e2e_wait_for "Zeile 1/2 100%"
+e2e_keys q
+check "slow pipe: q ends with 0" equals "$(e2e_wait_exit)" 0
+e2e_cleanup
+
+# ---- yes | viewer: 65,535 lines, the rest unread, exit 0
+e2e_start yes bash -c "yes | $(printf '%q' "$viewer")"
+check "yes: the first screen" e2e_wait_row 1 "y"
+e2e_keys G
+check "yes: G at the last of 65535 lines" e2e_wait_for "Zeile 65513/65535 100%"
+e2e_keys q
+check "yes: exit 0" equals "$(e2e_wait_exit)" 0
+check "yes: the note on standard error after the exit" \
+  e2e_wait_for "viewer: standard input: the viewer shows 65535 lines; the rest was not read"
+check "yes: modes restored" e2e_stty_same
+e2e_cleanup
+lines=$(yes | "$viewer" 2>"$tmp/err" | wc -l)
+check "yes into a pipe: 65535 lines out" equals "$lines" 65535
+check "yes into a pipe: the note" contains "$(cat "$tmp/err")" "the viewer shows 65535 lines; the rest was not read"
 
 e2e_finish

@@ -1,0 +1,137 @@
+#include "programs/viewer/streamed_text.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace viewer_program {
+namespace {
+
+constexpr size_t kChunk = size_t{1} << 16;
+// Far more than any text the viewer can show; it keeps an endless input
+// such as /dev/zero from running until memory is gone.
+constexpr size_t kMaxWholeBytes = size_t{256} << 20;
+// Reads taken in at one time between keys, so that keys stay quick.
+constexpr int kReadsBetweenKeys = 16;
+
+[[noreturn]] void Fail(const std::string& name, const char* why) {
+  throw host::ShownFileError("cannot read " + name + ": " + why);
+}
+
+// One read of up to n bytes into out; 0 at the end. Throws on an error.
+size_t ReadInto(int fd, std::vector<uint8_t>& out, size_t n, const std::string& name) {
+  const size_t at = out.size();
+  out.resize(at + n);
+  for (;;) {
+    const ssize_t got = ::read(fd, out.data() + at, n);
+    if (got >= 0) {
+      out.resize(at + static_cast<size_t>(got));
+      return static_cast<size_t>(got);
+    }
+    if (errno != EINTR) {
+      out.resize(at);
+      Fail(name, std::strerror(errno));
+    }
+  }
+}
+
+}  // namespace
+
+ShownInput::~ShownInput() {
+  if (owned && fd >= 0) ::close(fd);
+}
+
+void OpenShownInput(const std::string& path, ShownInput& input) {
+  const bool stdin_wanted = path.empty() || path == "-";
+  const std::string name = stdin_wanted ? "standard input" : path;
+  input.fd = stdin_wanted ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (input.fd < 0) Fail(name, std::strerror(errno));
+  input.owned = !stdin_wanted;
+  struct stat st {};
+  if (::fstat(input.fd, &st) != 0) Fail(name, std::strerror(errno));
+  if (S_ISDIR(st.st_mode)) Fail(name, std::strerror(EISDIR));
+  if (S_ISREG(st.st_mode)) {
+    input.id = host::FileId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+  }
+  input.ended = ReadInto(input.fd, input.first, kChunk, name) == 0;
+  // A file that a read did not fill has most likely ended: the next read
+  // (which does not wait) says so, and a short text shows as whole at once.
+  if (input.id && !input.ended && input.first.size() < kChunk) {
+    input.ended = ReadInto(input.fd, input.first, kChunk, name) == 0;
+  }
+}
+
+std::vector<uint8_t> ReadRest(ShownInput& input, const std::string& name) {
+  std::vector<uint8_t> all = std::move(input.first);
+  if (input.ended) return all;
+  while (ReadInto(input.fd, all, kChunk, name) > 0) {
+    if (all.size() > kMaxWholeBytes) Fail(name, "larger than 256 MB");
+  }
+  input.ended = true;
+  return all;
+}
+
+StreamedText::StreamedText(ShownInput& input, mkdoc::TextStream& stream, viewer::Document& doc,
+                           bool ended)
+    : input_(input), stream_(stream), doc_(doc), ended_(ended || stream.Full()) {
+  if (ended && !stream.Full()) stream_.Finish();
+  doc_.Grow(stream_.Bytes());
+  watch_.fd = input_.fd;
+  watch_.armed = !ended_;
+}
+
+void StreamedText::Grown() { doc_.Grow(stream_.Bytes()); }
+
+bool StreamedText::ReadOnce(bool wait) {
+  if (ended_) return false;
+  if (!wait) {
+    struct pollfd p = {input_.fd, POLLIN, 0};
+    if (::poll(&p, 1, 0) != 1) return false;
+  }
+  std::vector<uint8_t> bytes;
+  size_t got = 0;
+  try {
+    got = ReadInto(input_.fd, bytes, kChunk, "");
+  } catch (const host::ShownFileError&) {
+    got = 0;  // an input that fails ends the text there
+  }
+  if (got == 0) {
+    stream_.Finish();
+    ended_ = true;
+  } else {
+    stream_.Add(bytes);
+    ended_ = stream_.Full();
+  }
+  return true;
+}
+
+bool StreamedText::Take() {
+  const uint32_t before = stream_.Lines();
+  const bool was_ended = ended_;
+  for (int i = 0; i < kReadsBetweenKeys && ReadOnce(false); ++i) {
+  }
+  watch_.armed = !ended_;
+  if (stream_.Lines() != before) Grown();
+  return stream_.Lines() != before || ended_ != was_ended;
+}
+
+bool StreamedText::WaitMore() {
+  const uint32_t before = stream_.Lines();
+  while (stream_.Lines() == before && ReadOnce(true)) {
+  }
+  watch_.armed = !ended_;
+  if (stream_.Lines() == before) return false;
+  Grown();
+  return true;
+}
+
+void StreamedText::ReadAll() {
+  while (WaitMore()) {
+  }
+}
+
+}  // namespace viewer_program
