@@ -29,9 +29,9 @@ namespace mkdoc {
 namespace {
 
 constexpr std::string_view kUsage =
-    "usage: mkdoc encode SOURCE [-o DOCUMENT]\n"
+    "usage: mkdoc encode SOURCE [-o DOCUMENT] [--force]\n"
     "       mkdoc attach DOCUMENT -o PROGRAM [--viewer VIEWER] [--force] [--keep-debug | --dos]\n"
-    "       mkdoc build SOURCE -o PROGRAM [--viewer VIEWER] [--keep-debug | --dos]\n"
+    "       mkdoc build SOURCE -o PROGRAM [--viewer VIEWER] [--force] [--keep-debug | --dos]\n"
     "       mkdoc extract PROGRAM [-o DOCUMENT]\n"
     "       mkdoc text DOCUMENT|PROGRAM [-o FILE] [--raw] [--utf8]\n"
     "       mkdoc info DOCUMENT|PROGRAM\n"
@@ -57,7 +57,9 @@ constexpr std::string_view kHelp =
     "  -o, --output=FILE  where the result goes; \"-\" is standard output, which is\n"
     "                     also where encode, extract and text write without -o\n"
     "  --viewer=VIEWER    the viewer to attach to (default: \"viewer\" beside mkdoc)\n"
-    "  --force            attach a document that fails the checks\n"
+    "  --force            attach a document that fails the checks; keep in a title\n"
+    "                     or status template the bytes BEL, BS, TAB, LF and CR,\n"
+    "                     which a PC's BIOS output acts on instead of showing\n"
     "  --keep-debug       attach to the viewer with its symbols and debug information\n"
     "  --dos              make a DOS program (NAME.EXE): the document laid out behind\n"
     "                     the DOS viewer's segment (default: \"VIEWER.EXE\" beside\n"
@@ -102,9 +104,9 @@ struct CommandInfo {
 };
 
 constexpr std::array<CommandInfo, 6> kCommands = {{
-    {"encode", Command::kEncode, "SOURCE", "DOCUMENT", Output::kOptional, false, false, false},
+    {"encode", Command::kEncode, "SOURCE", "DOCUMENT", Output::kOptional, false, true, false},
     {"attach", Command::kAttach, "DOCUMENT", "PROGRAM", Output::kRequired, true, true, false},
-    {"build", Command::kBuild, "SOURCE", "PROGRAM", Output::kRequired, true, false, false},
+    {"build", Command::kBuild, "SOURCE", "PROGRAM", Output::kRequired, true, true, false},
     {"extract", Command::kExtract, "PROGRAM", "DOCUMENT", Output::kOptional, false, false, false},
     {"text", Command::kText, "DOCUMENT|PROGRAM", "FILE", Output::kOptional, false, false, true},
     {"info", Command::kInfo, "DOCUMENT|PROGRAM", "", Output::kNone, false, false, false},
@@ -403,10 +405,13 @@ DocumentSource ReadableDocument(const std::string& name, const std::vector<uint8
 
 // The document of a source, its warnings on standard error. Every fault of
 // the source, in reading it and in encoding it, is thrown together.
-std::vector<uint8_t> EncodeSource(const std::string& path, std::istream& in, std::ostream& err) {
+std::vector<uint8_t> EncodeSource(const std::string& path, bool force, std::istream& in,
+                                  std::ostream& err) {
   std::vector<SourceError> faults;
+  SourceOptions options;
+  options.force = force;
   const Source source =
-      ParseSource(ReadInput(path, in), path == "-" ? "<stdin>" : path, {}, faults);
+      ParseSource(ReadInput(path, in), path == "-" ? "<stdin>" : path, options, faults);
   std::vector<uint8_t> document = EncodeDocument(source, faults);
   ThrowFaults(std::move(faults));
   for (const std::string& w : SourceWarnings(source, viewer::Document(document))) err << w << "\n";
@@ -432,11 +437,11 @@ int Run(const Arguments& a, const Console& io) {
   const std::string input = InputName(a.input);
   switch (a.command->command) {
     case Command::kEncode: {
-      WriteBinary(a, io, EncodeSource(a.input, io.in, io.err), DefaultFileMode());
+      WriteBinary(a, io, EncodeSource(a.input, a.force, io.in, io.err), DefaultFileMode());
       return kExitOk;
     }
     case Command::kBuild: {
-      const std::vector<uint8_t> document = EncodeSource(a.input, io.in, io.err);
+      const std::vector<uint8_t> document = EncodeSource(a.input, a.force, io.in, io.err);
       const auto problems = AttachProblems(viewer::Document(document));
       if (!problems.empty())
         throw Error("internal error: the encoded document fails its checks: " +
@@ -451,7 +456,9 @@ int Run(const Arguments& a, const Console& io) {
                     " is a program with a document attached, not a document; "
                     "take its document out with mkdoc extract");
       }
-      const auto problems = AttachProblems(viewer::Document(document));
+      std::vector<std::string> problems = AttachProblems(viewer::Document(document));
+      for (std::string& p : HeaderControlProblems(viewer::Document(document)))
+        problems.push_back(std::move(p));
       if (!problems.empty()) {
         if (!a.force) {
           throw Error(input + " is no document the viewer can rely on: " + JoinProblems(problems) +

@@ -1,7 +1,7 @@
 // The mkdoc command line:
-//   mkdoc encode SOURCE [-o DOCUMENT]
+//   mkdoc encode SOURCE [-o DOCUMENT] [--force]
 //   mkdoc attach DOCUMENT -o PROGRAM [--viewer VIEWER] [--force]
-//   mkdoc build SOURCE -o PROGRAM [--viewer VIEWER]
+//   mkdoc build SOURCE -o PROGRAM [--viewer VIEWER] [--force]
 //   mkdoc extract PROGRAM [-o DOCUMENT]
 //   mkdoc text DOCUMENT|PROGRAM [-o FILE] [--raw] [--utf8]
 //   mkdoc info DOCUMENT|PROGRAM

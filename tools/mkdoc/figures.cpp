@@ -130,6 +130,23 @@ Rules CheckRules(const viewer::Document& doc) {
   return r;
 }
 
+std::vector<std::string> HeaderControlProblems(const viewer::Document& doc) {
+  std::vector<std::string> problems;
+  if (doc.Bytes().size() < viewer::kTextOffset) return problems;
+  const viewer::DocumentHeader& h = doc.Header();
+  const auto check = [&](std::span<const uint8_t> field, std::string_view name) {
+    for (size_t i = 0; i < field.size(); ++i) {
+      if (IsBiosControlByte(field[i])) {
+        problems.push_back("column " + std::to_string(i + 1) + " of the " + std::string(name) +
+                           " is " + BiosControlProblem(field[i], name));
+      }
+    }
+  };
+  check(h.title, "title");
+  check(h.status, "status template");
+  return problems;
+}
+
 std::vector<std::string> AttachProblems(const viewer::Document& doc) {
   std::vector<std::string> problems;
   const Structure s = CheckStructure(doc);

@@ -44,6 +44,11 @@ Rules CheckRules(const viewer::Document& doc);
 // empty when the document may be attached.
 std::vector<std::string> AttachProblems(const viewer::Document& doc);
 
+// The bytes of the title and the status template that a PC's BIOS output
+// acts on instead of showing (see IsBiosControlByte), one message each;
+// attach refuses them unless forced.
+std::vector<std::string> HeaderControlProblems(const viewer::Document& doc);
+
 // The figures of the N lines.
 struct Figures {
   uint32_t lines = 0;

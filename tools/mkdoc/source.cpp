@@ -55,7 +55,9 @@ class Reader {
  public:
   // stand_ins: set where a text is shown rather than refused; what a
   // source may not hold becomes the stand-in, counted there.
-  Reader(const std::string& file, uint32_t* stand_ins) : file_(file), stand_ins_(stand_ins) {}
+  // force: see SourceOptions::force.
+  Reader(const std::string& file, uint32_t* stand_ins, bool force)
+      : file_(file), stand_ins_(stand_ins), force_(force) {}
 
   void Fault(uint32_t line, uint32_t column, std::string reason) {
     faults_.emplace_back(file_, line, column, std::move(reason));
@@ -63,6 +65,7 @@ class Reader {
   size_t FaultCount() const { return faults_.size(); }
   void DropFaults() { faults_.clear(); }
   std::vector<SourceError> TakeFaults() { return std::move(faults_); }
+  std::vector<SourceWarning> TakeWarnings() { return std::move(warnings_); }
 
   // One line's bytes (no LF) as code points; column = characters before + 1.
   // A byte that begins no valid sequence is kReported, or U+FFFD (which the
@@ -141,9 +144,8 @@ class Reader {
   }
 
   // A header text value in code page 437, without the characters at fault.
-  // The title and the status template go out through the BIOS string
-  // output, which acts on bell, backspace, LF and CR instead of showing
-  // them.
+  // The title and the status template (shown_by_bios) go out through the
+  // BIOS string output, which acts on some bytes instead of showing them.
   std::vector<uint8_t> HeaderText(std::span<const char32_t> chars, uint32_t line,
                                   uint32_t first_column, std::string_view field,
                                   bool shown_by_bios) {
@@ -162,12 +164,14 @@ class Reader {
         Fault(line, column, CharName(cp) + " has no code page 437 byte");
         continue;
       }
-      if (shown_by_bios && (*b == 0x07 || *b == 0x08 || *b == 0x0A || *b == 0x0D)) {
-        Fault(line, column,
-              CharName(cp) + " is code page 437 byte " + ByteName(*b) +
-                  ", which the BIOS output of the " + std::string(field) +
-                  " would act on instead of showing");
-        continue;
+      if (shown_by_bios && IsBiosControlByte(*b)) {
+        const std::string problem = CharName(cp) + " is " + BiosControlProblem(*b, field);
+        if (!force_) {
+          Fault(line, column, problem + " (--force keeps it)");
+          continue;
+        }
+        warnings_.push_back({line, "column " + std::to_string(column) + ": " + problem +
+                                       "; kept, as --force asks"});
       }
       out.push_back(*b);
     }
@@ -213,7 +217,9 @@ class Reader {
 
   const std::string& file_;
   uint32_t* stand_ins_;
+  bool force_;
   std::vector<SourceError> faults_;
+  std::vector<SourceWarning> warnings_;
 };
 
 enum Key { kTitle, kStatus, kFile, kAttr, kBar, kContents, kSelection, kKeyCount };
@@ -457,6 +463,20 @@ std::string FileNameProblem(pc::DosNameCheck check, const std::string& char_name
   return "";
 }
 
+bool IsBiosControlByte(uint8_t b) {
+  return b == 0x07 || b == 0x08 || b == 0x09 || b == 0x0A || b == 0x0D;
+}
+
+std::string BiosControlProblem(uint8_t b, std::string_view field) {
+  const char* what = b == 0x07   ? "BEL, which rings the bell"
+                     : b == 0x08 ? "BS, which moves the cursor back"
+                     : b == 0x09 ? "TAB, which moves the cursor on"
+                     : b == 0x0A ? "LF, which moves the cursor down a row"
+                                 : "CR, which moves the cursor to the row's start";
+  return "code page 437 byte " + ByteName(b) + ": on a PC the BIOS output of the " +
+         std::string(field) + " takes it as a command instead of showing it (" + what + ")";
+}
+
 std::string CodePointName(char32_t cp) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(cp));
@@ -466,7 +486,7 @@ std::string CodePointName(char32_t cp) {
 Source ParseSource(std::span<const uint8_t> text, const std::string& file,
                    const SourceOptions& options, std::vector<SourceError>& faults) {
   Source source;
-  Reader r(file, options.stand_ins ? &source.stand_ins : nullptr);
+  Reader r(file, options.stand_ins ? &source.stand_ins : nullptr, options.force);
   source.file = file;
   source.settings = DocumentSettings::Defaults();
   const std::vector<RawLine> raw = SplitLines(WithoutByteOrderMark(text));
@@ -480,6 +500,7 @@ Source ParseSource(std::span<const uint8_t> text, const std::string& file,
     first = 0;
   }
   ReadText(r, raw, first, options.stand_ins, source);
+  source.warnings = r.TakeWarnings();
   std::vector<SourceError> found = r.TakeFaults();
   faults.insert(faults.end(), found.begin(), found.end());
   return source;

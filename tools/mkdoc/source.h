@@ -39,6 +39,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/pc/dos_names.h"
@@ -70,6 +71,20 @@ inline constexpr char kDefaultFileName[] = "HANDBUCH.TXT";
 // names the character at fault, where the fault is one.
 std::string FileNameProblem(pc::DosNameCheck check, const std::string& char_name);
 
+// The bytes that a PC's BIOS string output, which writes the title and the
+// status template, acts on instead of showing them: BEL, BS, TAB, LF, CR.
+bool IsBiosControlByte(uint8_t b);
+
+// Why such a byte in `field` ("title", "status template") shows nothing on
+// a PC: what the BIOS does with it.
+std::string BiosControlProblem(uint8_t b, std::string_view field);
+
+// A warning about a line of the source that reads.
+struct SourceWarning {
+  uint32_t line = 0;
+  std::string text;
+};
+
 struct SourceLine {
   uint32_t number = 0;         // line number in the source file, from 1
   std::vector<uint8_t> bytes;  // code page 437, no line end; byte i is column i + 1
@@ -80,8 +95,9 @@ struct Source {
   bool has_header = false;
   DocumentSettings settings;
   std::vector<SourceLine> lines;
-  uint32_t stand_ins = 0;       // characters read as kStandIn (SourceOptions::stand_ins)
-  uint32_t lines_left_out = 0;  // lines beyond 65535 (SourceOptions::stand_ins)
+  uint32_t stand_ins = 0;               // characters read as kStandIn (SourceOptions::stand_ins)
+  uint32_t lines_left_out = 0;          // lines beyond 65535 (SourceOptions::stand_ins)
+  std::vector<SourceWarning> warnings;  // in the order of the file
 };
 
 // The code page 437 byte shown for a character the code page lacks: "¿".
@@ -95,6 +111,9 @@ struct SourceOptions {
   // 65535 are left out (counted), and a header that does not read as one
   // is text.
   bool stand_ins = false;
+  // The title and the status template may hold the glyphs of the bytes a
+  // PC's BIOS output acts on (IsBiosControlByte): taken, with a warning.
+  bool force = false;
 };
 
 // Reads a source. Throws SourceErrors naming file:line:column of every

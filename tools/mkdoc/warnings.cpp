@@ -37,6 +37,8 @@ std::vector<std::string> SourceWarnings(const Source& source, const viewer::Docu
     warnings.push_back(source.file + ":" + std::to_string(line) + ": warning: " + text);
   };
 
+  for (const SourceWarning& w : source.warnings) warn(w.line, w.text);
+
   if (!source.has_header && !source.lines.empty()) {
     const std::string key = HeaderLikeKey(source.lines[0].bytes);
     const auto dashes =

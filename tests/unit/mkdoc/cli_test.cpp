@@ -74,7 +74,7 @@ TEST_F(CliTest, UsageMistakesExitWith2AndShowTheUsage) {
       {"encode", "a", "-o", "x", "--viewer", "v"},
       {"attach", "d", "-o", "p", "--viewer"},
       {"attach", "d", "-o", "p", "--viewer="},
-      {"build", "s", "-o", "p", "--force"},
+      {"extract", "p", "--force"},
       {"info", "d", "--raw"},
       {"info", "d", "--utf8"},
       {"info", "d", "-o", "x"},
@@ -378,6 +378,64 @@ TEST_F(CliTest, FailuresExitWith1AndSayWhy) {
     EXPECT_EQ(r.code, kExitFailure) << c.args[0];
     EXPECT_EQ(r.err.find(c.message), 0u) << r.err;
     EXPECT_FALSE(std::filesystem::exists(Path("x"))) << c.args[0];
+  }
+}
+
+// A PC's BIOS output, which writes the title and the status template,
+// acts on BEL, BS, TAB, LF and CR instead of showing them: encode, build and
+// attach refuse them there unless --force.
+TEST_F(CliTest, TitleAndStatusBytesAPcActsOnAreRefusedUnlessForced) {
+  struct Case {
+    std::string glyph;  // in the source
+    uint8_t byte;
+    std::string name;  // in the message
+  };
+  const std::vector<Case> cases = {
+      {"•", 0x07, "BEL"}, {"◘", 0x08, "BS"}, {"○", 0x09, "TAB"},
+      {"◙", 0x0A, "LF"},  {"♪", 0x0D, "CR"},
+  };
+  for (const Case& c : cases) {
+    for (const std::string field : {"title", "status"}) {
+      const std::string what = field + " with " + c.name;
+      Put("s.txt", B(field + ": ab" + c.glyph + "\n---\nText\n"));
+      for (const std::vector<std::string>& args :
+           {std::vector<std::string>{"encode", Path("s.txt"), "-o", Path("x")},
+            {"build", Path("s.txt"), "-o", Path("x"), "--viewer", viewer_}}) {
+        std::filesystem::remove(Path("x"));
+        Result r = Run(args);
+        EXPECT_EQ(r.code, kExitFailure) << what;
+        EXPECT_EQ(
+            r.err.rfind(Path("s.txt") + ":1:" + std::to_string(field.size() + 5) + ": error: ", 0),
+            0u)
+            << r.err;
+        EXPECT_NE(r.err.find("on a PC"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("(" + c.name + ", which"), std::string::npos) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(Path("x"))) << what;
+
+        std::vector<std::string> forced = args;
+        forced.push_back("--force");
+        r = Run(forced);
+        EXPECT_EQ(r.code, kExitOk) << what << r.err;
+        EXPECT_NE(r.err.find(": warning: column " + std::to_string(field.size() + 5)),
+                  std::string::npos)
+            << r.err;
+        EXPECT_TRUE(std::filesystem::exists(Path("x"))) << what;
+      }
+      // The forced document, attached.
+      ASSERT_EQ(Run({"encode", Path("s.txt"), "-o", Path("d.bin"), "--force"}).code, kExitOk);
+      const Bytes doc = Get("d.bin");
+      // "ab" and the glyph: 38 blanks before them in the title's 80 columns.
+      const size_t at = field == "title" ? viewer::kOffTitle + 40 : viewer::kOffStatus + 2;
+      EXPECT_EQ(doc[at], c.byte) << what;
+      std::filesystem::remove(Path("p"));
+      Result r = Run({"attach", Path("d.bin"), "-o", Path("p"), "--viewer", viewer_});
+      EXPECT_EQ(r.code, kExitFailure) << what;
+      EXPECT_NE(r.err.find("on a PC"), std::string::npos) << r.err;
+      EXPECT_FALSE(std::filesystem::exists(Path("p"))) << what;
+      r = Run({"attach", Path("d.bin"), "-o", Path("p"), "--viewer", viewer_, "--force"});
+      EXPECT_EQ(r.code, kExitOk) << what << r.err;
+      EXPECT_TRUE(std::filesystem::exists(Path("p"))) << what;
+    }
   }
 }
 
