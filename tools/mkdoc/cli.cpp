@@ -386,6 +386,22 @@ std::string JoinProblems(const std::vector<std::string>& problems) {
   return s;
 }
 
+// What a file given as a document is when it is surely none, as the end of
+// a message after its name, or empty: a program without a document, or a
+// source (a document always holds NUL bytes: the one after its file name).
+std::string NoDocument(std::span<const uint8_t> file) {
+  const auto starts = [&](std::string_view magic) {
+    return file.size() >= magic.size() && std::equal(magic.begin(), magic.end(), file.begin());
+  };
+  if (starts("\x7F"
+             "ELF"))
+    return " is an ELF program without an attached document, not a document";
+  if (starts("MZ")) return " is a DOS program without a document behind it, not a document";
+  if (!file.empty() && std::find(file.begin(), file.end(), 0) == file.end())
+    return ": this is a document source: use mkdoc build or encode";
+  return "";
+}
+
 // A DOCUMENT|PROGRAM argument's document, at least a header long.
 DocumentSource ReadableDocument(const std::string& name, const std::vector<uint8_t>& file) {
   DocumentSource d;
@@ -394,6 +410,8 @@ DocumentSource ReadableDocument(const std::string& name, const std::vector<uint8
   } catch (const DamagedAttachment&) {
     throw Error(name + ": " + kDamaged);
   }
+  if (const std::string what = d.attached ? "" : NoDocument(file); !what.empty())
+    throw Error(name + what);
   if (d.bytes.size() < viewer::kTextOffset) {
     throw Error(name + (d.attached ? ": the attached document" : "") + " is " +
                 std::to_string(d.bytes.size()) +
@@ -456,6 +474,7 @@ int Run(const Arguments& a, const Console& io) {
                     " is a program with a document attached, not a document; "
                     "take its document out with mkdoc extract");
       }
+      if (const std::string what = NoDocument(document); !what.empty()) throw Error(input + what);
       std::vector<std::string> problems = AttachProblems(viewer::Document(document));
       for (std::string& p : HeaderControlProblems(viewer::Document(document)))
         problems.push_back(std::move(p));

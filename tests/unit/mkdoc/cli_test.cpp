@@ -352,9 +352,35 @@ TEST_F(CliTest, InfoTellsDocumentFromProgram) {
       << r.out;
 }
 
+TEST_F(CliTest, WhatIsNoDocumentIsSaidForWhatItIs) {
+  // The build's viewer: an ELF program without a document.
+  const std::string elf = VIEWER_PROGRAM;
+  struct Case {
+    std::string file;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {elf, "mkdoc: " + elf + " is an ELF program without an attached document, not a document\n"},
+      {Path("doc.txt"),
+       "mkdoc: " + Path("doc.txt") + ": this is a document source: use mkdoc build or encode\n"},
+  };
+  for (const Case& c : cases) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"info", c.file},
+          {"text", c.file},
+          {"attach", c.file, "-o", Path("p"), "--viewer", viewer_, "--force"}}) {
+      const Result r = Run(args);
+      EXPECT_EQ(r.code, kExitFailure) << args[0] << " " << c.file;
+      EXPECT_EQ(r.err, c.message) << args[0];
+      EXPECT_EQ(r.out, "") << args[0];
+    }
+  }
+  EXPECT_FALSE(std::filesystem::exists(Path("p")));
+}
+
 TEST_F(CliTest, FailuresExitWith1AndSayWhy) {
   Put("bad.txt", B("gut\nnicht \xE2\x82\xAC gut\n"));
-  Put("short.bin", B("kurz"));
+  Put("short.bin", Bytes{0x70, 'k', 0, 0});
   struct Case {
     std::vector<std::string> args;
     std::string message;
