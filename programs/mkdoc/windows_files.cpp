@@ -122,41 +122,72 @@ OutputFile::OutputFile(const std::string& path, mode_t mode)
     CloseHandle(h);
     throw Error("cannot write " + path_);
   }
+  in_place_ = true;
 }
 
 OutputFile::~OutputFile() {
-  if (fd_ >= 0) _close(fd_);
+  if (!finished_) Discard();
 }
 
-bool OutputFile::IsTerminal() const { return fd_ >= 0 && _isatty(fd_) != 0; }
+void OutputFile::Discard() {
+  if (fd_ >= 0) _close(fd_);
+  fd_ = -1;
+  if (!temp_.empty()) DeleteFileW(Wide(temp_).c_str());
+  temp_.clear();
+}
 
-void OutputFile::Write(std::span<const uint8_t> bytes) {
-  if (fd_ >= 0) {
-    HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(fd_));
-    const bool ok = WriteAll(h, bytes);
-    const DWORD e = GetLastError();
-    _close(fd_);
-    fd_ = -1;
-    if (!ok) throw Error(Reason("write", path_, e));
-    return;
-  }
-  const std::wstring target = Wide(target_);
-  const std::wstring temp = target + L".mkdoc-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                            std::to_wstring(GetTickCount64());
+bool OutputFile::IsTerminal() const { return in_place_ && _isatty(fd_) != 0; }
+
+void OutputFile::OpenTemporary() {
+  const std::wstring temp = Wide(target_) + L".mkdoc-" + std::to_wstring(GetCurrentProcessId()) +
+                            L"-" + std::to_wstring(GetTickCount64());
   HANDLE h = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
                          nullptr);
   if (h == INVALID_HANDLE_VALUE) throw Error(Reason("write", path_, GetLastError()));
+  temp_ = Utf8(temp);
+  fd_ = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_WRONLY | _O_BINARY);
+  if (fd_ < 0) {
+    CloseHandle(h);
+    Discard();
+    throw Error("cannot write " + path_);
+  }
+}
+
+void OutputFile::Append(std::span<const uint8_t> bytes) {
+  if (fd_ < 0 && !in_place_) OpenTemporary();
+  if (!WriteAll(reinterpret_cast<HANDLE>(_get_osfhandle(fd_)), bytes)) {
+    const DWORD e = GetLastError();
+    Discard();
+    throw Error(Reason("write", path_, e));
+  }
+}
+
+void OutputFile::Write(std::span<const uint8_t> bytes) {
+  Append(bytes);
+  Finish();
+}
+
+void OutputFile::Finish() {
+  if (fd_ < 0 && !in_place_) OpenTemporary();
+  finished_ = true;
+  if (in_place_) {
+    _close(fd_);
+    fd_ = -1;
+    return;
+  }
   DWORD error = 0;
-  if (!WriteAll(h, bytes) || !FlushFileBuffers(h)) error = GetLastError();
-  if (!CloseHandle(h) && error == 0) error = GetLastError();
-  if (error == 0 && !MoveFileExW(temp.c_str(), target.c_str(),
+  if (!FlushFileBuffers(reinterpret_cast<HANDLE>(_get_osfhandle(fd_)))) error = GetLastError();
+  _close(fd_);
+  fd_ = -1;
+  if (error == 0 && !MoveFileExW(Wide(temp_).c_str(), Wide(target_).c_str(),
                                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     error = GetLastError();
   }
   if (error != 0) {
-    DeleteFileW(temp.c_str());
+    Discard();
     throw Error(Reason("write", path_, error));
   }
+  temp_.clear();
 }
 
 void WriteFile(const std::string& path, std::span<const uint8_t> bytes, mode_t mode) {
@@ -164,6 +195,8 @@ void WriteFile(const std::string& path, std::span<const uint8_t> bytes, mode_t m
 }
 
 mode_t DefaultFileMode() { return 0666; }
+
+mode_t DefaultProgramMode() { return 0777; }
 
 std::string BesideSelf(const std::string& name) {
   std::wstring self(MAX_PATH, L'\0');

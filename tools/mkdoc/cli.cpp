@@ -342,9 +342,10 @@ void Attach(std::span<const uint8_t> document, const Arguments& a, const Console
   }
   const std::span<const uint8_t> image = StripDocument(viewer);
   if (!a.keep_debug && CarriesDebugInfo(image)) {
-    WriteBinary(a, io, AttachDocument(StripDebugInfo(image, viewer_path), document), 0755);
+    WriteBinary(a, io, AttachDocument(StripDebugInfo(image, viewer_path), document),
+                DefaultProgramMode());
   } else {
-    WriteBinary(a, io, AttachDocument(image, document), 0755);
+    WriteBinary(a, io, AttachDocument(image, document), DefaultProgramMode());
   }
 }
 

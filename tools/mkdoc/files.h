@@ -40,11 +40,22 @@ LinkEnd FollowLinks(const std::string& path);
 
 // One output file, opened where it is written in place (a FIFO's open waits
 // for its reader), or prepared for a replacement. Throws Error.
+//
+// A replacement is written to a temporary file in the target's folder:
+// an unnamed one (O_TMPFILE) where the file system makes them, given its
+// name only when whole; elsewhere a named one, which a fatal signal
+// (hang-up, interrupt, termination and the like) removes before the
+// process ends. The file is synced, renamed over the target (or linked as
+// the new target), and the folder synced. A replaced file keeps its
+// permission bits (not setuid, setgid or sticky) and, where the process
+// may set them, its owner and group; a new file gets `new_mode`.
 class OutputFile {
  public:
-  // `mode`: the permission bits of a new or replaced file (exactly these;
-  // use DefaultFileMode() for the user's usual ones).
-  OutputFile(const std::string& path, mode_t mode);
+  // `new_mode`: the permission bits of a new file (exactly these; use
+  // DefaultFileMode() or DefaultProgramMode() for the user's usual ones).
+  OutputFile(const std::string& path, mode_t new_mode);
+  // An output not finished leaves the target as it was, and no temporary
+  // file.
   ~OutputFile();
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
@@ -52,15 +63,29 @@ class OutputFile {
   // True when the target is a terminal (written in place).
   bool IsTerminal() const;
 
-  // Writes all the bytes: in place, or through the temporary file and the
-  // rename. Call once. Throws Error naming the path given.
+  // Adds bytes to the output. Throws Error naming the path given.
+  void Append(std::span<const uint8_t> bytes);
+  // Ends the output: closes it in place, or puts the replacement where the
+  // target was. Call once. Throws Error naming the path given; the target
+  // is then as it was.
+  void Finish();
+  // Append, then Finish.
   void Write(std::span<const uint8_t> bytes);
 
  private:
-  std::string path_;    // as the user gave it, for messages
-  std::string target_;  // the file replaced: path_ with its links followed
-  mode_t mode_;
-  int fd_ = -1;  // the target opened in place, or -1
+  void OpenTemporary();
+  void Discard();
+
+  std::string path_;       // as the user gave it, for messages
+  std::string target_;     // the file replaced: path_ with its links followed
+  mode_t mode_;            // of the new file
+  bool replaces_ = false;  // the target exists: a regular file
+  uint32_t uid_ = 0;       // its owner and group, kept where the process may
+  uint32_t gid_ = 0;
+  bool in_place_ = false;
+  bool finished_ = false;
+  int fd_ = -1;       // the target opened in place, or the temporary file
+  std::string temp_;  // the temporary file's name while it has one
 };
 
 // OutputFile(path, mode).Write(bytes).
@@ -71,7 +96,10 @@ void WriteFile(const std::string& path, std::span<const uint8_t> bytes, mode_t m
 // program NAME.exe. Throws Error when the folder cannot be found.
 std::string BesideSelf(const std::string& name);
 
-// 0666 less the process's umask.
+// 0666 less the process's umask: a new document's or text's mode.
 mode_t DefaultFileMode();
+
+// 0777 less the process's umask: a new program's mode.
+mode_t DefaultProgramMode();
 
 }  // namespace mkdoc

@@ -206,10 +206,37 @@ TEST_F(CliTest, BuildEqualsEncodeThenAttachAndExtractGivesTheDocumentBack) {
 
   struct stat st {};
   ASSERT_EQ(::stat(Path("prog").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0755u);
+  EXPECT_EQ(st.st_mode & 07777, DefaultProgramMode());
 
   ASSERT_EQ(Run({"extract", Path("prog"), "-o", Path("back.bin")}).code, kExitOk);
   EXPECT_EQ(Get("back.bin"), doc);
+}
+
+TEST_F(CliTest, NewFilesTakeTheUmaskAndReplacedFilesKeepTheirMode) {
+  const mode_t old_umask = ::umask(027);
+  const auto mode = [&](const std::string& name) {
+    struct stat st {};
+    EXPECT_EQ(::stat(Path(name).c_str(), &st), 0) << name;
+    return st.st_mode & 07777;
+  };
+  ASSERT_EQ(Run({"build", Path("doc.txt"), "-o", Path("prog"), "--viewer", viewer_}).code, kExitOk);
+  EXPECT_EQ(mode("prog"), 0750u);
+  ASSERT_EQ(Run({"encode", Path("doc.txt"), "-o", Path("doc.bin")}).code, kExitOk);
+  EXPECT_EQ(mode("doc.bin"), 0640u);
+  ASSERT_EQ(Run({"text", Path("doc.bin"), "-o", Path("doc.out")}).code, kExitOk);
+  EXPECT_EQ(mode("doc.out"), 0640u);
+
+  // Replaced: the old permission bits, setuid, setgid and sticky not.
+  ASSERT_EQ(::chmod(Path("prog").c_str(), 06711), 0);
+  ASSERT_EQ(::chmod(Path("doc.bin").c_str(), 01604), 0);
+  ASSERT_EQ(::chmod(Path("doc.out").c_str(), 0600), 0);
+  ASSERT_EQ(Run({"build", Path("doc.txt"), "-o", Path("prog"), "--viewer", viewer_}).code, kExitOk);
+  ASSERT_EQ(Run({"encode", Path("doc.txt"), "-o", Path("doc.bin")}).code, kExitOk);
+  ASSERT_EQ(Run({"text", Path("doc.bin"), "-o", Path("doc.out")}).code, kExitOk);
+  EXPECT_EQ(mode("prog"), 0711u);
+  EXPECT_EQ(mode("doc.bin"), 0604u);
+  EXPECT_EQ(mode("doc.out"), 0600u);
+  ::umask(old_umask);
 }
 
 TEST_F(CliTest, DosAttachLaysTheDocumentOutBehindTheViewersSegment) {
