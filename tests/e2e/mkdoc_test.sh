@@ -80,6 +80,19 @@ head -c 200 "$tmp/doc.bin" > "$tmp/cut.bin"
 check "attach of a cut document exits with 1" exits 1 "$mkdoc" attach "$tmp/cut.bin" -o "$tmp/cut" --viewer "$tmp/bin/viewer"
 check "attach --force" "$mkdoc" attach "$tmp/cut.bin" -o "$tmp/cut" --viewer "$tmp/bin/viewer" --force
 
+# mkdoc text streams its output: 60 lines of 20,000 runs of 256 "x" each,
+# 3.6 MB stored, expand to 307 MB of text, written within 150 MB of memory.
+printf 'x\n%.0s' {1..60} >"$tmp/runs.txt"
+"$mkdoc" encode "$tmp/runs.txt" -o "$tmp/runs-header.bin"
+run_line=$(printf '\\xff\\x00x%.0s' {1..20000})
+{
+  head -c 182 "$tmp/runs-header.bin"
+  for _ in {1..60}; do printf "$run_line\r"; done
+  printf '\r%.0s' {1..25}
+} >"$tmp/runs.bin"
+streamed=$( (ulimit -v 150000 && "$mkdoc" text "$tmp/runs.bin" 2>/dev/null) | wc -c)
+check "mkdoc text streams 307 MB of text within 150 MB of memory" equals "$streamed" $((60 * (20000 * 256 + 2)))
+
 err=$("$tmp/alone/mkdoc" build "$tmp/doc.txt" -o "$tmp/x" 2>&1)
 check "a missing default viewer exits with 1" equals "$?" 1
 check "a missing default viewer is named" contains "$err" "$tmp/alone/viewer"

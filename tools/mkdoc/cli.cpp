@@ -512,15 +512,22 @@ int Run(const Arguments& a, const Console& io) {
       const Structure s = CheckStructure(doc);
       if (!s.ok) io.err << "mkdoc: warning: " << input << ": " << s.problem << "\n";
       const uint8_t mode = a.raw ? viewer::kModeRaw : viewer::kModeWriteOut;
-      // A terminal gets glyphs, never the document's bytes.
+      // A terminal gets glyphs, never the document's bytes. The text goes
+      // out as it is decoded, never whole in memory.
       if (ToStandardOutput(a)) {
-        const bool utf8 = a.utf8 || io.out_is_terminal;
-        WriteStandardOutput(io.out, utf8 ? PlainTextUtf8(doc, mode) : PlainText(doc, mode));
+        StreamPlainText(doc, mode, a.utf8 || io.out_is_terminal,
+                        [&](std::span<const uint8_t> piece) {
+                          io.out.write(reinterpret_cast<const char*>(piece.data()),
+                                       static_cast<std::streamsize>(piece.size()));
+                          if (!io.out) throw Error("cannot write to standard output");
+                        });
+        WriteStandardOutput(io.out, {});
         return kExitOk;
       }
       OutputFile out(*a.output, DefaultFileMode());
-      const bool utf8 = a.utf8 || out.IsTerminal();
-      out.Write(utf8 ? PlainTextUtf8(doc, mode) : PlainText(doc, mode));
+      StreamPlainText(doc, mode, a.utf8 || out.IsTerminal(),
+                      [&](std::span<const uint8_t> piece) { out.Append(piece); });
+      out.Finish();
       return kExitOk;
     }
     case Command::kInfo: {

@@ -343,4 +343,36 @@ std::vector<uint8_t> PlainTextUtf8(const viewer::Document& doc, uint8_t mode) {
   return out;
 }
 
+void StreamPlainText(const viewer::Document& doc, uint8_t mode, bool utf8,
+                     const std::function<void(std::span<const uint8_t>)>& write) {
+  std::vector<uint8_t> piece;
+  piece.reserve(kTextPieceBytes);
+  const auto put = [&](std::string_view bytes) {
+    if (piece.size() + bytes.size() > kTextPieceBytes) {
+      write(piece);
+      piece.clear();
+    }
+    piece.insert(piece.end(), bytes.begin(), bytes.end());
+  };
+  if (utf8) {
+    viewer::DecodeDocumentUtf8(doc, mode, [&](std::string_view bytes) {
+      put(bytes);
+      return true;
+    });
+  } else {
+    const auto byte = [&](uint8_t b) {
+      if (piece.size() == kTextPieceBytes) {
+        write(piece);
+        piece.clear();
+      }
+      piece.push_back(b);
+    };
+    viewer::DecodeDocument(doc, mode, byte, [&] {
+      byte(viewer::kLF);
+      return true;
+    });
+  }
+  if (!piece.empty()) write(piece);
+}
+
 }  // namespace mkdoc

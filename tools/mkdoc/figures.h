@@ -4,7 +4,9 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -86,5 +88,12 @@ std::vector<uint8_t> PlainText(const viewer::Document& doc, uint8_t mode);
 // output gives it: every byte of a line as its code page 437 glyph in
 // UTF-8 (a TAB stays a TAB), each line ending LF instead of CR LF.
 std::vector<uint8_t> PlainTextUtf8(const viewer::Document& doc, uint8_t mode);
+
+// PlainText (utf8 false) or PlainTextUtf8 (true) handed to write(span)
+// a piece at a time, each piece about kTextPieceBytes: memory stays
+// bounded whatever the document expands to (a run of 256 bytes is 3).
+inline constexpr size_t kTextPieceBytes = size_t{1} << 16;
+void StreamPlainText(const viewer::Document& doc, uint8_t mode, bool utf8,
+                     const std::function<void(std::span<const uint8_t>)>& write);
 
 }  // namespace mkdoc
