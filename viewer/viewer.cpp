@@ -1,12 +1,15 @@
 #include "viewer/viewer.h"
 
 #include <algorithm>
+#include <array>
 
 #include "platform/pc/keyboard.h"
 #include "viewer/key_dispatch.h"
 
 namespace viewer {
 namespace {
+
+[[gnu::used, gnu::retain]] constexpr auto kCarriedMark = std::to_array(kProgramMark);
 
 constexpr uint8_t kBarBlank = 0x20;
 // The attribute bit a match's cells have toggled: blinking or a bright background.

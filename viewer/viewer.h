@@ -54,6 +54,10 @@ enum class KeySet { kDocument, kPager };
 // The exit code of a viewer whose document check failed.
 inline constexpr uint8_t kExitDamaged = 1;
 
+// Bytes every viewer program carries in its image (viewer.cpp keeps them
+// there), by which mkdoc tells the viewer from any other program.
+inline constexpr char kProgramMark[] = "\x7FZirkomat viewer\x7F";
+
 class Viewer : private ScreenControl {
  public:
   // A key table entry: a scan code and its handler; the handler gets the key

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # End to end: the mkdoc program on a small source, with a stand-in viewer
-# (a shell script), so the test needs neither tmux nor the real viewer.
+# (a shell script, taken with --force since it is no viewer of ours), so
+# the test needs neither tmux nor the real viewer.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=tests/e2e/lib.sh
@@ -33,7 +34,8 @@ printf '%s\n' 'title: Handbuch' 'file: TEST.TXT' '---' '~#IÜbersicht' '┌─�
   > "$tmp/doc.txt"
 
 # build with the default viewer, then take the document out again
-check "build" "$tmp/bin/mkdoc" build "$tmp/doc.txt" -o "$tmp/prog"
+check "build refuses a viewer that is none of ours" exits 1 "$tmp/bin/mkdoc" build "$tmp/doc.txt" -o "$tmp/prog"
+check "build" "$tmp/bin/mkdoc" build "$tmp/doc.txt" -o "$tmp/prog" --force
 check "the program is executable" test -x "$tmp/prog"
 check "the program starts as the viewer" equals "$("$tmp/prog")" "stand-in viewer"
 check "encode" "$mkdoc" encode "$tmp/doc.txt" -o "$tmp/doc.bin"

@@ -2,6 +2,7 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <istream>
@@ -24,6 +25,7 @@
 #include "viewer/attachment.h"
 #include "viewer/document.h"
 #include "viewer/plain_text.h"
+#include "viewer/viewer.h"
 
 namespace mkdoc {
 namespace {
@@ -328,11 +330,47 @@ void WriteBinary(const Arguments& a, const Console& io, std::span<const uint8_t>
   file.Write(bytes);
 }
 
+// True for an ELF program, or a Windows one (an MZ header that leads to a
+// PE header): the programs a document is attached to with a trailer.
+bool IsTrailerProgram(std::span<const uint8_t> image) {
+  const auto at = [&](size_t offset, std::string_view magic) {
+    return offset <= image.size() && image.size() - offset >= magic.size() &&
+           std::equal(magic.begin(), magic.end(), image.begin() + static_cast<ptrdiff_t>(offset));
+  };
+  if (at(0,
+         "\x7F"
+         "ELF"))
+    return true;
+  if (!at(0, "MZ") || image.size() < 0x40) return false;
+  const size_t pe = image[0x3C] | image[0x3D] << 8 | image[0x3E] << 16 | size_t{image[0x3F]} << 24;
+  return at(pe, std::string_view("PE\0\0", 4));
+}
+
+// Refuses, unless forced, a viewer that is not this system's: an image
+// without the header of its kind (ELF or Windows, or MZ for DOS) or
+// without the mark every viewer program carries. Forced, a warning says so.
+void CheckViewer(std::span<const uint8_t> image, bool dos, const std::string& name,
+                 const Arguments& a, const Console& io) {
+  const std::string_view mark(viewer::kProgramMark, sizeof viewer::kProgramMark - 1);
+  std::string problem;
+  if (dos && (image.size() < 2 || image[0] != 'M' || image[1] != 'Z')) {
+    problem = "is no DOS viewer: it does not begin with \"MZ\"";
+  } else if (!dos && !IsTrailerProgram(image)) {
+    problem = "is no ELF or Windows program, as the viewer is";
+  } else if (std::search(image.begin(), image.end(), mark.begin(), mark.end()) == image.end()) {
+    problem = "does not carry the mark of this system's viewer; it is some other program";
+  }
+  if (problem.empty()) return;
+  if (!a.force) throw Error(name + " " + problem + " (--force attaches to it anyway)");
+  io.err << "mkdoc: warning: " << name << " " << problem << "; attached to anyway\n";
+}
+
 // The program made of the viewer and the document bytes, written to `output`.
 void Attach(std::span<const uint8_t> document, const Arguments& a, const Console& io) {
   const std::string viewer_path = a.viewer ? *a.viewer : BesideSelf("viewer");
   const std::vector<uint8_t> viewer = ReadInput(viewer_path, io.in);
   if (viewer.empty()) throw Error(InputName(viewer_path) + " is empty; it is no viewer");
+  CheckViewer(viewer, false, InputName(viewer_path), a, io);
   const viewer::Attachment old = viewer::ReadAttachment(viewer);
   if (old.kind == viewer::Attachment::Kind::kDamaged)
     throw Error(InputName(viewer_path) + ": " + kDamaged);
@@ -357,6 +395,7 @@ void AttachDos(std::span<const uint8_t> document, const Arguments& a, const Cons
   const std::string viewer_path = a.viewer ? *a.viewer : DefaultDosViewer();
   const std::vector<uint8_t> exe = ReadInput(viewer_path, io.in);
   try {
+    CheckViewer(exe, true, InputName(viewer_path), a, io);
     const mkexe::Program program = mkexe::ReadExe(exe);
     const uint32_t offset = mkexe::DocumentParagraph(program) * 16;
     if (document.size() < viewer::kTextOffset)

@@ -13,12 +13,14 @@
 #include "tools/mkdoc/files.h"
 #include "tools/mkexe/mz.h"
 #include "viewer/attachment.h"
+#include "viewer/viewer.h"
 
 namespace mkdoc {
 namespace {
 
 using mkdoc_test::B;
 using mkdoc_test::Bytes;
+using mkdoc_test::Cat;
 using mkdoc_test::operator+;
 
 struct Result {
@@ -30,7 +32,10 @@ class CliTest : public ::testing::Test {
  protected:
   void SetUp() override {
     viewer_ = Path("viewer");
-    Put("viewer", B("#!/bin/sh\necho viewer\n"));
+    // A stand-in for the viewer: an ELF header's magic and the viewer's mark.
+    Put("viewer", Cat({B("\x7F"
+                         "ELF"),
+                       Bytes(12, 0), B(viewer::kProgramMark), B("\n")}));
     Put("doc.txt", B("title: Test\n---\n~#IEins\nZwei   \u00A0Drei        .\n~07Vier\n"));
   }
   std::string Path(const std::string& name) const { return tmp_.Path(name); }
@@ -243,6 +248,7 @@ TEST_F(CliTest, DosAttachLaysTheDocumentOutBehindTheViewersSegment) {
   // A DOS viewer: 0x123 bytes of code and data, bss and stack up to 0x2005.
   mkexe::Program viewer;
   viewer.image = Bytes(0x123, 0x90);
+  std::copy_n(viewer::kProgramMark, sizeof viewer::kProgramMark - 1, viewer.image.begin() + 0x10);
   viewer.extent = 0x2005;
   Put("VIEWER.EXE", mkexe::MakeExe(viewer).file);
   ASSERT_EQ(Run({"encode", Path("doc.txt"), "-o", Path("doc.bin")}).code, kExitOk);
@@ -377,6 +383,63 @@ TEST_F(CliTest, InfoTellsDocumentFromProgram) {
                         0),
             0u)
       << r.out;
+}
+
+TEST_F(CliTest, AViewerThatIsNotThisSystemsIsRefusedUnlessForced) {
+  mkexe::Program dos;
+  dos.image = Bytes(0x40, 0x90);
+  dos.extent = 0x100;
+  Put("OTHER.EXE", mkexe::MakeExe(dos).file);
+  Put("script", B("#!/bin/sh\necho viewer\n"));
+  Put("elf", Cat({B("\x7F"
+                    "ELF"),
+                  Bytes(60, 0)}));
+  struct Case {
+    std::string viewer;
+    bool dos;
+    std::string problem;
+  };
+  const std::vector<Case> cases = {
+      {Path("script"), false, " is no ELF or Windows program, as the viewer is"},
+      {Path("OTHER.EXE"), false, " is no ELF or Windows program, as the viewer is"},
+      {"/bin/sh", false,
+       " does not carry the mark of this system's viewer; it is some other program"},
+      {Path("elf"), false,
+       " does not carry the mark of this system's viewer; it is some other program"},
+      {Path("OTHER.EXE"), true,
+       " does not carry the mark of this system's viewer; it is some other program"},
+      {VIEWER_PROGRAM, true, " is no DOS viewer: it does not begin with \"MZ\""},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"build",   Path("doc.txt"), "-o",
+                                     Path("p"), "--viewer",      c.viewer};
+    if (c.dos) args.push_back("--dos");
+    Result r = Run(args);
+    EXPECT_EQ(r.code, kExitFailure) << c.viewer;
+    EXPECT_EQ(r.err, "mkdoc: " + c.viewer + c.problem + " (--force attaches to it anyway)\n")
+        << r.err;
+    EXPECT_FALSE(std::filesystem::exists(Path("p"))) << c.viewer;
+    if (c.viewer == VIEWER_PROGRAM) continue;  // no DOS program, forced or not
+    args.push_back("--force");
+    r = Run(args);
+    EXPECT_EQ(r.code, kExitOk) << c.viewer << r.err;
+    EXPECT_NE(r.err.find("mkdoc: warning: " + c.viewer + c.problem), std::string::npos) << r.err;
+    EXPECT_TRUE(std::filesystem::exists(Path("p"))) << c.viewer;
+    std::filesystem::remove(Path("p"));
+  }
+  // The build's viewer carries the mark.
+  EXPECT_EQ(Run({"build", Path("doc.txt"), "-o", Path("p"), "--viewer", VIEWER_PROGRAM}).code,
+            kExitOk);
+  // So does a Windows viewer: an MZ header that leads to a PE header.
+  Bytes pe(0x44, 0);
+  pe[0] = 'M', pe[1] = 'Z', pe[0x3C] = 0x40;
+  std::copy_n("PE\0\0", 4, pe.begin() + 0x40);
+  Put("VIEWER.EXE", Cat({pe, B(viewer::kProgramMark)}));
+  EXPECT_EQ(Run({"build", Path("doc.txt"), "-o", Path("w"), "--viewer", Path("VIEWER.EXE")}).code,
+            kExitOk);
+  Put("VIEWER.EXE", pe);
+  EXPECT_EQ(Run({"build", Path("doc.txt"), "-o", Path("w"), "--viewer", Path("VIEWER.EXE")}).code,
+            kExitFailure);
 }
 
 TEST_F(CliTest, WhatIsNoDocumentIsSaidForWhatItIs) {
