@@ -23,7 +23,7 @@ for p in "${programs[@]}"; do
   run "$p" --help
   check "$p --help: exit 0" equals "$rc" 0
   case $p in
-    mkdoc) usage="usage: mkdoc encode SOURCE [-o DOCUMENT] [--force]" ;;
+    mkdoc) usage="usage: mkdoc encode SOURCE [-o DOCUMENT] [--force] [--strict]" ;;
     addrsetup) usage="usage: addrsetup" ;;
     *) usage="usage: $p [FILE]" ;;
   esac

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "platform/dos/viewer_layout.h"
+#include "platform/pc/transliteration.h"
 #include "tools/mkdoc/attach.h"
 #include "tools/mkdoc/debug_info.h"
 #include "tools/mkdoc/encoder.h"
@@ -31,9 +32,10 @@ namespace mkdoc {
 namespace {
 
 constexpr std::string_view kUsage =
-    "usage: mkdoc encode SOURCE [-o DOCUMENT] [--force]\n"
+    "usage: mkdoc encode SOURCE [-o DOCUMENT] [--force] [--strict]\n"
     "       mkdoc attach DOCUMENT -o PROGRAM [--viewer VIEWER] [--force] [--keep-debug | --dos]\n"
-    "       mkdoc build SOURCE -o PROGRAM [--viewer VIEWER] [--force] [--keep-debug | --dos]\n"
+    "       mkdoc build SOURCE -o PROGRAM [--viewer VIEWER] [--force] [--strict] [--keep-debug | "
+    "--dos]\n"
     "       mkdoc extract PROGRAM [-o DOCUMENT]\n"
     "       mkdoc text DOCUMENT|PROGRAM [-o FILE] [--raw] [--utf8]\n"
     "       mkdoc info DOCUMENT|PROGRAM\n"
@@ -62,6 +64,8 @@ constexpr std::string_view kHelp =
     "  --force            attach a document that fails the checks; keep in a title\n"
     "                     or status template the bytes BEL, BS, TAB, LF and CR,\n"
     "                     which a PC's BIOS output acts on instead of showing\n"
+    "  --strict           refuse typographic characters that code page 437 lacks\n"
+    "                     (\"„\", \"–\", \"…\") instead of writing their stand-ins\n"
     "  --keep-debug       attach to the viewer with its symbols and debug information\n"
     "  --dos              make a DOS program (NAME.EXE): the document laid out behind\n"
     "                     the DOS viewer's segment (default: \"VIEWER.EXE\" beside\n"
@@ -119,7 +123,7 @@ struct Arguments {
   std::string input;
   std::optional<std::string> output, viewer;
   bool force = false, raw = false, utf8 = false, help = false, version = false, keep_debug = false,
-       dos = false;
+       dos = false, strict = false;
 };
 
 class UsageError : public Error {
@@ -135,15 +139,17 @@ enum : int {
   kOptUtf8,
   kOptVersion,
   kOptKeepDebug,
-  kOptDos
+  kOptDos,
+  kOptStrict
 };
 
-constexpr std::array<option, 10> kLongOptions = {{
+constexpr std::array<option, 11> kLongOptions = {{
     {"output", required_argument, nullptr, 'o'},
     {"viewer", required_argument, nullptr, kOptViewer},
     {"force", no_argument, nullptr, kOptForce},
     {"keep-debug", no_argument, nullptr, kOptKeepDebug},
     {"dos", no_argument, nullptr, kOptDos},
+    {"strict", no_argument, nullptr, kOptStrict},
     {"raw", no_argument, nullptr, kOptRaw},
     {"utf8", no_argument, nullptr, kOptUtf8},
     {"help", no_argument, nullptr, 'h'},
@@ -228,6 +234,11 @@ Arguments Parse(const std::vector<std::string>& args) {
       case kOptForce:
         if (!c.force) throw UsageError(cmd + " takes no --force");
         a.force = true;
+        break;
+      case kOptStrict:
+        if (c.command != Command::kEncode && c.command != Command::kBuild)
+          throw UsageError(cmd + " takes no --strict");
+        a.strict = true;
         break;
       case kOptRaw:
         if (!c.text) throw UsageError(cmd + " takes no --raw");
@@ -463,11 +474,12 @@ DocumentSource ReadableDocument(const std::string& name, const std::vector<uint8
 
 // The document of a source, its warnings on standard error. Every fault of
 // the source, in reading it and in encoding it, is thrown together.
-std::vector<uint8_t> EncodeSource(const std::string& path, bool force, std::istream& in,
-                                  std::ostream& err) {
+std::vector<uint8_t> EncodeSource(const Arguments& a, std::istream& in, std::ostream& err) {
+  const std::string& path = a.input;
   std::vector<SourceError> faults;
   SourceOptions options;
-  options.force = force;
+  options.force = a.force;
+  if (!a.strict) options.typographic = &pc::Cp437StandIn;
   const Source source =
       ParseSource(ReadInput(path, in), path == "-" ? "<stdin>" : path, options, faults);
   std::vector<uint8_t> document = EncodeDocument(source, faults);
@@ -495,11 +507,11 @@ int Run(const Arguments& a, const Console& io) {
   const std::string input = InputName(a.input);
   switch (a.command->command) {
     case Command::kEncode: {
-      WriteBinary(a, io, EncodeSource(a.input, a.force, io.in, io.err), DefaultFileMode());
+      WriteBinary(a, io, EncodeSource(a, io.in, io.err), DefaultFileMode());
       return kExitOk;
     }
     case Command::kBuild: {
-      const std::vector<uint8_t> document = EncodeSource(a.input, a.force, io.in, io.err);
+      const std::vector<uint8_t> document = EncodeSource(a, io.in, io.err);
       const auto problems = AttachProblems(viewer::Document(document));
       if (!problems.empty())
         throw Error("internal error: the encoded document fails its checks: " +

@@ -56,8 +56,11 @@ class Reader {
   // stand_ins: set where a text is shown rather than refused; what a
   // source may not hold becomes the stand-in, counted there.
   // force: see SourceOptions::force.
-  Reader(const std::string& file, uint32_t* stand_ins, bool force)
-      : file_(file), stand_ins_(stand_ins), force_(force) {}
+  Reader(const std::string& file, uint32_t* stand_ins, const SourceOptions& options)
+      : file_(file),
+        stand_ins_(stand_ins),
+        force_(options.force),
+        typographic_(options.typographic) {}
 
   void Fault(uint32_t line, uint32_t column, std::string reason) {
     faults_.emplace_back(file_, line, column, std::move(reason));
@@ -134,12 +137,18 @@ class Reader {
       const uint32_t column = static_cast<uint32_t>(j + 1);
       const std::string fault = LineCharFault(cp);
       if (cp == kReported || !fault.empty()) {
+        if (const auto stand_in = StandIn(cp)) {
+          out.insert(out.end(), stand_in->begin(), stand_in->end());
+          Replaced(cp);
+          continue;
+        }
         if (!fault.empty()) Fault(line, column, fault);
         out.push_back(kStandIn);
         continue;
       }
       out.push_back(cp == '\t' ? viewer::kTab : *pc::UnicodeToCp437(cp));
     }
+    WarnReplaced(line);
     return out;
   }
 
@@ -161,6 +170,11 @@ class Reader {
       }
       const std::optional<uint8_t> b = pc::UnicodeToCp437(cp);
       if (!b) {
+        if (const auto stand_in = shown_by_bios ? StandIn(cp) : std::nullopt) {
+          out.insert(out.end(), stand_in->begin(), stand_in->end());
+          Replaced(cp);
+          continue;
+        }
         Fault(line, column, CharName(cp) + " has no code page 437 byte");
         continue;
       }
@@ -175,10 +189,46 @@ class Reader {
       }
       out.push_back(*b);
     }
+    WarnReplaced(line);
     return out;
   }
 
  private:
+  // The stand-in of a typographic character (of Unicode's general
+  // punctuation: quotes, dashes, the ellipsis, special blanks) that code
+  // page 437 lacks, where one is asked for; none that holds "~", which a document
+  // reads as markup, or a byte a line cannot hold.
+  std::optional<std::string_view> StandIn(char32_t cp) const {
+    if (typographic_ == nullptr || cp < 0x2000 || cp > 0x206F) return std::nullopt;
+    const std::optional<std::string_view> s = typographic_(cp);
+    if (!s || std::any_of(s->begin(), s->end(), [](char c) {
+          const auto b = static_cast<uint8_t>(c);
+          return b < 0x20 || b == 0x7F || b == 0xFF || b == viewer::kTilde;
+        })) {
+      return std::nullopt;
+    }
+    return s;
+  }
+
+  // A character replaced by its stand-in in the line being read.
+  void Replaced(char32_t cp) {
+    if (std::find(replaced_.begin(), replaced_.end(), cp) == replaced_.end())
+      replaced_.push_back(cp);
+  }
+
+  // One warning naming the characters replaced in `line`, if any.
+  void WarnReplaced(uint32_t line) {
+    if (replaced_.empty()) return;
+    std::string text;
+    for (char32_t cp : replaced_) {
+      const std::string_view stand_in = *typographic_(cp);
+      text += (text.empty() ? "" : ", ") + CharName(cp) + " as \"" + std::string(stand_in) + "\"";
+    }
+    warnings_.push_back(
+        {line, "replaced by code page 437 stand-ins (--strict refuses them): " + text});
+    replaced_.clear();
+  }
+
   // Why a character cannot stand in a document line; empty when it can.
   static std::string LineCharFault(char32_t cp) {
     if (cp == '\t' || cp == kReported) return "";
@@ -218,6 +268,8 @@ class Reader {
   const std::string& file_;
   uint32_t* stand_ins_;
   bool force_;
+  TypographicStandIn typographic_;
+  std::vector<char32_t> replaced_;  // in the line being read
   std::vector<SourceError> faults_;
   std::vector<SourceWarning> warnings_;
 };
@@ -309,11 +361,10 @@ void SetField(Reader& r, Key k, const std::string& key, HeaderValue value, uint3
       std::find(value.chars.begin(), value.chars.end(), kReported) != value.chars.end();
   const size_t faults = r.FaultCount();
   const auto faulty = [&] { return unread || r.FaultCount() != faults; };
-  // The value's characters, each one byte where none is at fault.
-  const auto fits = [&](size_t limit) {
-    if (value.chars.size() <= limit) return true;
+  const auto fits = [&](size_t length, size_t limit) {
+    if (length <= limit) return true;
     r.Fault(line, column,
-            key + " is " + std::to_string(value.chars.size()) + " characters long; at most " +
+            key + " is " + std::to_string(length) + " characters long; at most " +
                 std::to_string(limit) + " fit");
     return false;
   };
@@ -332,21 +383,21 @@ void SetField(Reader& r, Key k, const std::string& key, HeaderValue value, uint3
   switch (k) {
     case kTitle: {
       const auto bytes = r.HeaderText(value.chars, line, column, "title", true);
-      if (!fits(s.title.size()) || faulty()) return;
+      if (faulty() || !fits(bytes.size(), s.title.size())) return;
       s.title.fill(' ');
       std::copy(bytes.begin(), bytes.end(), s.title.begin() + (s.title.size() - bytes.size()) / 2);
       return;
     }
     case kStatus: {
       const auto bytes = r.HeaderText(value.chars, line, column, "status template", true);
-      if (!fits(s.status.size()) || faulty()) return;
+      if (faulty() || !fits(bytes.size(), s.status.size())) return;
       s.status.fill(' ');
       std::copy(bytes.begin(), bytes.end(), s.status.begin());
       return;
     }
     case kFile: {
       const auto bytes = r.HeaderText(value.chars, line, column, "file name", false);
-      if (!fits(s.file_name.size()) || faulty()) return;
+      if (!fits(value.chars.size(), s.file_name.size()) || faulty()) return;
       const std::string_view name(reinterpret_cast<const char*>(bytes.data()), bytes.size());
       const pc::DosNameCheck check = pc::CheckDosFileName(name);
       if (check.fault != pc::DosNameFault::kNone) {
@@ -486,7 +537,7 @@ std::string CodePointName(char32_t cp) {
 Source ParseSource(std::span<const uint8_t> text, const std::string& file,
                    const SourceOptions& options, std::vector<SourceError>& faults) {
   Source source;
-  Reader r(file, options.stand_ins ? &source.stand_ins : nullptr, options.force);
+  Reader r(file, options.stand_ins ? &source.stand_ins : nullptr, options);
   source.file = file;
   source.settings = DocumentSettings::Defaults();
   const std::vector<RawLine> raw = SplitLines(WithoutByteOrderMark(text));

@@ -28,7 +28,11 @@
 //
 // Lines end with LF or CR LF; a final line end makes no extra line. A UTF-8
 // byte order mark at the start is skipped. Characters are converted to code
-// page 437; a TAB stays a TAB. Refused, with FILE:LINE:COLUMN: invalid
+// page 437; a TAB stays a TAB. A typographic character the code page lacks
+// (of Unicode's general punctuation: "„", "“", "–", "…", special blanks) is
+// replaced by its usual stand-in (pc::Cp437StandIn) in lines, the title and
+// the status template, with one warning a line naming them, where
+// SourceOptions::typographic is set. Refused, with FILE:LINE:COLUMN: invalid
 // UTF-8, control characters (a CR inside a line among them), characters code
 // page 437 cannot hold, the two glyphs whose bytes are CR and TAB ("♪" and
 // "○", which the viewer would take as a line end and a tab), and more than
@@ -37,6 +41,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -103,6 +108,9 @@ struct Source {
 // The code page 437 byte shown for a character the code page lacks: "¿".
 inline constexpr uint8_t kStandIn = 0xA8;
 
+// The code page 437 stand-in of a code point, or nothing.
+using TypographicStandIn = std::optional<std::string_view> (*)(char32_t);
+
 struct SourceOptions {
   // A text to be shown, not a source to be checked: nothing in a line is
   // refused. Invalid UTF-8, control characters, characters without a code
@@ -114,6 +122,11 @@ struct SourceOptions {
   // The title and the status template may hold the glyphs of the bytes a
   // PC's BIOS output acts on (IsBiosControlByte): taken, with a warning.
   bool force = false;
+  // Where set (to pc::Cp437StandIn, the shared table), a typographic
+  // character that code page 437 lacks ("„", "–", "…") is replaced by its
+  // stand-in with a warning; else it is refused like any other. A pointer,
+  // so that a reader of sources that takes none links no table.
+  TypographicStandIn typographic = nullptr;
 };
 
 // Reads a source. Throws SourceErrors naming file:line:column of every

@@ -555,6 +555,50 @@ TEST_F(CliTest, TitleAndStatusBytesAPcActsOnAreRefusedUnlessForced) {
   }
 }
 
+TEST_F(CliTest, TypographicCharactersTakeTheirStandInsWithAWarningUnlessStrict) {
+  Put("de.txt", B("title: „Handbuch“ – Teil 1\n"
+                  "---\n"
+                  "Das ist „gut“ – oder?\n"
+                  "Ohne Ersatz: äöü\n"
+                  "… und ‚so‘ weiter — Ende „\n"));
+  Result r = Run({"encode", Path("de.txt"), "-o", Path("de.bin")});
+  ASSERT_EQ(r.code, kExitOk) << r.err;
+  const std::string w = Path("de.txt");
+  EXPECT_EQ(r.err,
+            w +
+                ":1: warning: replaced by code page 437 stand-ins (--strict refuses them): "
+                "\"„\" (U+201E) as \"\"\", \"“\" (U+201C) as \"\"\", \"–\" (U+2013) as \"-\"\n" +
+                w +
+                ":3: warning: replaced by code page 437 stand-ins (--strict refuses them): "
+                "\"„\" (U+201E) as \"\"\", \"“\" (U+201C) as \"\"\", \"–\" (U+2013) as \"-\"\n" +
+                w +
+                ":5: warning: replaced by code page 437 stand-ins (--strict refuses them): "
+                "\"…\" (U+2026) as \"...\", \"‚\" (U+201A) as \"'\", \"‘\" (U+2018) as "
+                "\"'\", \"—\" (U+2014) as \"-\", \"„\" (U+201E) as \"\"\"\n");
+  const viewer::Document doc(Get("de.bin"));
+  const auto& title = doc.Header().title;
+  EXPECT_EQ(std::string(title.begin(), title.end()),
+            std::string(30, ' ') + "\"Handbuch\" - Teil 1" + std::string(31, ' '));
+  r = Run({"text", Path("de.bin")});
+  EXPECT_EQ(r.out,
+            "Das ist \"gut\" - oder?\r\nOhne Ersatz: \x84\x94\x81\r\n"
+            "... und 'so' weiter - Ende \"\r\n");
+
+  // --strict: each of them an error, nothing written.
+  for (const std::string command : {"encode", "build"}) {
+    r = command == "encode"
+            ? Run({command, Path("de.txt"), "-o", Path("strict"), "--strict"})
+            : Run({command, Path("de.txt"), "-o", Path("strict"), "--strict", "--viewer", viewer_});
+    EXPECT_EQ(r.code, kExitFailure) << command;
+    EXPECT_EQ(r.err.rfind(w + ":1:8: error: \"„\" (U+201E) has no code page 437 byte\n", 0), 0u)
+        << r.err;
+    EXPECT_NE(r.err.find("mkdoc: 11 errors in " + w + "; nothing written\n"), std::string::npos)
+        << r.err;
+    EXPECT_FALSE(std::filesystem::exists(Path("strict")));
+  }
+  EXPECT_EQ(Run({"text", Path("de.bin"), "--strict"}).code, kExitUsage);
+}
+
 TEST_F(CliTest, EveryFaultOfASourceIsReportedAndNothingWritten) {
   // Five faults in line 2, three in lines 4 to 6, and a line that reads
   // but has no encoding (a no-break space at its end).
