@@ -19,6 +19,7 @@
 #include "tools/mkdoc/error.h"
 #include "tools/mkdoc/figures.h"
 #include "tools/mkdoc/files.h"
+#include "tools/mkdoc/shown.h"
 #include "tools/mkdoc/source.h"
 #include "tools/mkdoc/warnings.h"
 #include "tools/mkexe/mz.h"
@@ -183,7 +184,7 @@ Arguments Parse(const std::vector<std::string>& args) {
   for (const CommandInfo& c : kCommands) {
     if (c.name == name) a.command = &c;
   }
-  if (a.command == nullptr) throw UsageError("unknown command \"" + name + "\"");
+  if (a.command == nullptr) throw UsageError("unknown command \"" + Shown(name) + "\"");
   const CommandInfo& c = *a.command;
   const std::string cmd(c.name);
 
@@ -249,13 +250,13 @@ Arguments Parse(const std::vector<std::string>& args) {
         a.utf8 = true;
         break;
       case ':':
-        throw UsageError((optopt != 0 ? LongName(optopt) : shown) + " needs a file name");
+        throw UsageError((optopt != 0 ? LongName(optopt) : Shown(shown)) + " needs a file name");
       default:
         if (optopt != 0 && optopt < 0x100) {
           throw UsageError("unknown option \"-" + std::string(1, static_cast<char>(optopt)) +
                            "\" for " + cmd);
         }
-        throw UsageError("unknown option \"" + shown + "\" for " + cmd);
+        throw UsageError("unknown option \"" + Shown(shown) + "\" for " + cmd);
     }
   }
   if (a.help || a.version) return a;
@@ -264,8 +265,8 @@ Arguments Parse(const std::vector<std::string>& args) {
   const std::vector<std::string> positional(argv.begin() + optind, argv.begin() + argc);
   if (positional.empty()) throw UsageError(cmd + " needs " + std::string(c.input));
   if (positional.size() > 1)
-    throw UsageError(cmd + " takes one " + std::string(c.input) + ", not also \"" + positional[1] +
-                     "\"");
+    throw UsageError(cmd + " takes one " + std::string(c.input) + ", not also \"" +
+                     Shown(positional[1]) + "\"");
   a.input = positional[0];
   if (a.input.empty())
     throw UsageError(cmd + " needs " + std::string(c.input) + ", not an empty name");
@@ -300,9 +301,9 @@ struct Console {
   bool out_is_terminal;
 };
 
-// The name messages give an input by.
+// The name messages give an input by, escaped as every outside name is.
 std::string InputName(const std::string& path) {
-  return path == "-" ? std::string(kStdinName) : path;
+  return path == "-" ? std::string(kStdinName) : Shown(path);
 }
 
 // A whole input: the file, or standard input for "-".
@@ -336,7 +337,7 @@ void WriteBinary(const Arguments& a, const Console& io, std::span<const uint8_t>
   }
   OutputFile file(*a.output, mode);
   if (file.IsTerminal())
-    throw Error("cannot write " + *a.output +
+    throw Error("cannot write " + Shown(*a.output) +
                 ": it is a terminal, and document bytes are no text for it");
   file.Write(bytes);
 }
@@ -481,7 +482,7 @@ std::vector<uint8_t> EncodeSource(const Arguments& a, std::istream& in, std::ost
   options.force = a.force;
   if (!a.strict) options.typographic = &pc::Cp437StandIn;
   const Source source =
-      ParseSource(ReadInput(path, in), path == "-" ? "<stdin>" : path, options, faults);
+      ParseSource(ReadInput(path, in), path == "-" ? "<stdin>" : Shown(path), options, faults);
   std::vector<uint8_t> document = EncodeDocument(source, faults);
   ThrowFaults(std::move(faults));
   for (const std::string& w : SourceWarnings(source, viewer::Document(document))) err << w << "\n";

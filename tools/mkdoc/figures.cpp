@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/pc/cp437.h"
+#include "tools/mkdoc/shown.h"
 #include "tools/mkdoc/source.h"
 #include "viewer/line_codes.h"
 #include "viewer/line_store.h"
@@ -166,8 +167,10 @@ std::vector<std::string> AttachProblems(const viewer::Document& doc) {
       std::snprintf(buf, sizeof buf, "0x%02X", static_cast<unsigned char>(name[check.at]));
       char_name = std::string("byte ") + buf;
     }
-    problems.push_back("the file name \"" + std::string(name) +
+    problems.push_back("the file name \"" + Shown(name) +
                        "\": " + FileNameProblem(check, char_name));
+  } else if (const std::string problem = WriteOutNameProblem(name); !problem.empty()) {
+    problems.push_back(problem);
   }
   const Rules r = CheckRules(doc);
   for (int i = 0; i < 3; ++i) {

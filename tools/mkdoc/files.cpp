@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "tools/mkdoc/error.h"
+#include "tools/mkdoc/shown.h"
 
 namespace mkdoc {
 namespace {
@@ -28,7 +29,7 @@ constexpr size_t kMaxFileBytes = size_t{256} << 20;
 constexpr int kMaxLinks = 40;
 
 std::string Reason(const std::string& what, const std::string& path, int err) {
-  return "cannot " + what + " " + path + ": " + std::strerror(err);
+  return "cannot " + what + " " + Shown(path) + ": " + std::strerror(err);
 }
 
 // Writes all of `bytes` to fd; gives 0 or the errno of the failure.
@@ -159,7 +160,7 @@ std::vector<uint8_t> ReadFile(const std::string& path) {
     bytes.insert(bytes.end(), buf, buf + n);
     if (bytes.size() > kMaxFileBytes) {
       ::close(fd);
-      throw Error(path + " is larger than " + std::to_string(kMaxFileBytes >> 20) +
+      throw Error(Shown(path) + " is larger than " + std::to_string(kMaxFileBytes >> 20) +
                   " MB; no document or program is that large");
     }
   }
@@ -208,7 +209,7 @@ OutputFile::OutputFile(const std::string& path, mode_t new_mode)
     return;
   }
   if (S_ISDIR(st.st_mode)) throw Error(Reason("write", path_, EISDIR));
-  if (S_ISSOCK(st.st_mode)) throw Error("cannot write " + path_ + ": it is a socket");
+  if (S_ISSOCK(st.st_mode)) throw Error("cannot write " + Shown(path_) + ": it is a socket");
   // In place; an open file reached through /proc is written from its start
   // as a shell's ">" would.
   fd_ = ::open(target_.c_str(),

@@ -8,6 +8,7 @@
 #include "platform/pc/cp437.h"
 #include "platform/pc/utf8.h"
 #include "tools/mkdoc/error.h"
+#include "tools/mkdoc/shown.h"
 #include "viewer/line_codes.h"
 
 namespace mkdoc {
@@ -28,9 +29,9 @@ bool IsControl(char32_t cp) { return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F); }
 // A character as messages show it: "€" (U+20AC), or U+0007 for a control.
 std::string CharName(char32_t cp) {
   if (IsControl(cp)) return CodePointName(cp);
-  std::string s = "\"";
+  std::string s;
   AppendUtf8(s, cp);
-  return s + "\" (" + CodePointName(cp) + ")";
+  return "\"" + Shown(s) + "\" (" + CodePointName(cp) + ")";
 }
 
 std::string Utf8(std::span<const char32_t> chars) {
@@ -374,7 +375,7 @@ void SetField(Reader& r, Key k, const std::string& key, HeaderValue value, uint3
     if (!a) {
       r.Fault(line, column,
               key + " must be two hex digits, optionally after 0x (such as 70 or 0x1F), not \"" +
-                  Utf8(value.chars) + "\"");
+                  Shown(Utf8(value.chars)) + "\"");
       return;
     }
     field = *a;
@@ -407,6 +408,10 @@ void SetField(Reader& r, Key k, const std::string& key, HeaderValue value, uint3
                 FileNameProblem(check, at_char ? CharName(value.chars[check.at]) : std::string()));
         return;
       }
+      if (const std::string problem = WriteOutNameProblem(name); !problem.empty()) {
+        r.Fault(line, column, problem);
+        return;
+      }
       s.file_name.fill(0);
       std::copy(bytes.begin(), bytes.end(), s.file_name.begin());
       return;
@@ -437,7 +442,7 @@ void ReadHeaderLine(Reader& r, std::span<const char32_t> chars, uint32_t line,
   const auto known = std::find(kKeys.begin(), kKeys.end(), key);
   if (known == kKeys.end()) {
     r.Fault(line, 1,
-            "unknown header key \"" + key +
+            "unknown header key \"" + Shown(key) +
                 "\" (the keys are title, status, file, attr, bar, contents, selection)");
     return;
   }
@@ -495,6 +500,19 @@ void ReadText(Reader& r, std::span<const RawLine> raw, size_t first, bool stand_
   }
 }
 }  // namespace
+
+std::string WriteOutNameProblem(std::string_view name) {
+  if (pc::IsDosDeviceName(name)) {
+    return "file \"" + Shown(name) +
+           "\" names a DOS device (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9, CLOCK$, in "
+           "any letter case and with any extension), which write-out cannot make a file of";
+  }
+  if (!name.empty() && name[0] == '-') {
+    return "file \"" + Shown(name) +
+           "\" begins with \"-\", which a command line reads as an option";
+  }
+  return "";
+}
 
 std::string FileNameProblem(pc::DosNameCheck check, const std::string& char_name) {
   switch (check.fault) {

@@ -76,6 +76,11 @@ inline constexpr char kDefaultFileName[] = "HANDBUCH.TXT";
 // names the character at fault, where the fault is one.
 std::string FileNameProblem(pc::DosNameCheck check, const std::string& char_name);
 
+// The message for a DOS 8.3 name that write-out still cannot use: a DOS
+// device's name (in any letter case, with any extension), or one that
+// begins with "-"; empty for any other.
+std::string WriteOutNameProblem(std::string_view name);
+
 // The bytes that a PC's BIOS string output, which writes the title and the
 // status template, acts on instead of showing them: BEL, BS, TAB, LF, CR.
 bool IsBiosControlByte(uint8_t b);

@@ -322,6 +322,12 @@ TEST_F(CliTest, AttachRefusesABrokenDocumentUnlessForced) {
       {"fewer.bin", testdoc::MakeFromBytes({B("a"), B("b")}, {.padding = 25, .line_count = 40}),
        "ends inside line 28"},
       {"rule3.bin", testdoc::MakeFromBytes({Bytes{'~', 0xFF, 0x04, ' '}}), "rule 3"},
+      {"con.bin", testdoc::MakeFromBytes({B("a")}, {.file_name = "con.txt"}),
+       "file \"con.txt\" names a DOS device"},
+      {"lpt1.bin", testdoc::MakeFromBytes({B("a")}, {.file_name = "LPT1"}),
+       "file \"LPT1\" names a DOS device"},
+      {"dash.bin", testdoc::MakeFromBytes({B("a")}, {.file_name = "-RF"}),
+       "file \"-RF\" begins with \"-\""},
   };
   for (const Case& c : cases) {
     Put(c.name, c.doc);
@@ -383,6 +389,38 @@ TEST_F(CliTest, InfoTellsDocumentFromProgram) {
                         0),
             0u)
       << r.out;
+}
+
+// Names and paths from a document, a source or the command line reach the
+// terminal escaped: a control byte in them acts on nothing.
+TEST_F(CliTest, OutsideBytesInMessagesAreEscaped) {
+  const std::string esc = "\x1B[2J\x07";
+  const std::string shown = "\\x1B[2J\\x07";
+  Put("src" + esc + ".txt", B("€\n"));
+  Put("key.txt", B("title: x\n" + esc + ": y\n---\n"));
+  Put("name.bin", testdoc::MakeFromBytes({B("a")}, {.file_name = "A" + esc}));
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;  // a part of standard error
+  };
+  const std::vector<Case> cases = {
+      {{"encode", Path("src" + esc + ".txt"), "-o", Path("x")},
+       Path("src" + shown + ".txt") + ":1:1: error: "},
+      {{"encode", Path("key.txt"), "-o", Path("x")}, "unknown header key \"" + shown + "\""},
+      {{"attach", Path("name.bin"), "-o", Path("x"), "--viewer", viewer_},
+       "the file name \"A" + shown + "\""},
+      {{"info", Path("none" + esc)}, "cannot read " + Path("none" + shown)},
+      {{"encode", Path("doc.txt"), "-o", Path("no" + esc + "/x")},
+       "cannot write " + Path("no" + shown + "/x")},
+      {{"frobnicate" + esc}, "unknown command \"frobnicate" + shown + "\""},
+  };
+  for (const Case& c : cases) {
+    const Result r = Run(c.args);
+    EXPECT_NE(r.code, kExitOk);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find('\x1B'), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find('\x07'), std::string::npos) << r.err;
+  }
 }
 
 TEST_F(CliTest, AViewerThatIsNotThisSystemsIsRefusedUnlessForced) {
