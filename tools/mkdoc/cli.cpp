@@ -484,6 +484,10 @@ std::vector<uint8_t> EncodeSource(const Arguments& a, std::istream& in, std::ost
   const Source source =
       ParseSource(ReadInput(path, in), path == "-" ? "<stdin>" : Shown(path), options, faults);
   std::vector<uint8_t> document = EncodeDocument(source, faults);
+  // Those of reading, then those of encoding: in the order of the file.
+  std::stable_sort(faults.begin(), faults.end(), [](const SourceError& x, const SourceError& y) {
+    return x.line() != y.line() ? x.line() < y.line() : x.column() < y.column();
+  });
   ThrowFaults(std::move(faults));
   for (const std::string& w : SourceWarnings(source, viewer::Document(document))) err << w << "\n";
   return document;

@@ -53,6 +53,11 @@ class SourceErrors : public SourceError {
   std::vector<SourceError> all_;
 };
 
+// Throws SourceErrors with `faults`, if there are any, in the order given.
+inline void ThrowFaults(std::vector<SourceError> faults) {
+  if (!faults.empty()) throw SourceErrors(std::move(faults));
+}
+
 // The faults a message lists one by one; a count tells of the rest.
 inline constexpr size_t kMaxErrorsShown = 20;
 

@@ -69,6 +69,15 @@ class Reader {
   size_t FaultCount() const { return faults_.size(); }
   void DropFaults() { faults_.clear(); }
   std::vector<SourceError> TakeFaults() { return std::move(faults_); }
+
+  // The faults of one line, found by its decoding and then by its
+  // characters, from faults_[from] on: put in the order of their columns.
+  void OrderFaultsFrom(size_t from) {
+    for (size_t i = from + 1; i < faults_.size(); ++i) {
+      for (size_t j = i; j > from && faults_[j].column() < faults_[j - 1].column(); --j)
+        std::swap(faults_[j], faults_[j - 1]);
+    }
+  }
   std::vector<SourceWarning> TakeWarnings() { return std::move(warnings_); }
 
   // One line's bytes (no LF) as code points; column = characters before + 1.
@@ -470,9 +479,11 @@ size_t ReadHeader(Reader& r, std::span<const RawLine> raw, Source& source) {
   const size_t faults = r.FaultCount();
   std::array<uint32_t, kKeyCount> seen{};
   for (auto i = raw.begin(); i != end; ++i) {
+    const size_t before = r.FaultCount();
     const std::vector<char32_t> chars = r.Decode(i->bytes, i->number);
     if (std::all_of(chars.begin(), chars.end(), IsBlank)) continue;
     ReadHeaderLine(r, chars, i->number, seen, source.settings);
+    r.OrderFaultsFrom(before);
     if (!closed && r.FaultCount() != faults) return raw.size();
   }
   if (!closed) {
@@ -495,8 +506,10 @@ void ReadText(Reader& r, std::span<const RawLine> raw, size_t first, bool stand_
       r.Fault(raw[i].number, 1, "more than 65535 lines; the line count holds at most 65535");
       return;
     }
+    const size_t before = r.FaultCount();
     source.lines.push_back(
         {raw[i].number, r.LineBytes(r.Decode(raw[i].bytes, raw[i].number), raw[i].number)});
+    r.OrderFaultsFrom(before);
   }
 }
 }  // namespace
@@ -581,14 +594,6 @@ Source ParseSource(std::span<const uint8_t> text, const std::string& file,
   Source source = ParseSource(text, file, options, faults);
   ThrowFaults(std::move(faults));
   return source;
-}
-
-void ThrowFaults(std::vector<SourceError> faults) {
-  if (faults.empty()) return;
-  std::stable_sort(faults.begin(), faults.end(), [](const SourceError& a, const SourceError& b) {
-    return a.line() != b.line() ? a.line() < b.line() : a.column() < b.column();
-  });
-  throw SourceErrors(std::move(faults));
 }
 
 }  // namespace mkdoc

@@ -145,9 +145,6 @@ Source ParseSource(std::span<const uint8_t> text, const std::string& file,
 Source ParseSource(std::span<const uint8_t> text, const std::string& file,
                    const SourceOptions& options, std::vector<SourceError>& faults);
 
-// Throws SourceErrors with `faults` in the order of the file, if there are any.
-void ThrowFaults(std::vector<SourceError> faults);
-
 // "U+00E9": the notation messages use for a code point.
 std::string CodePointName(char32_t cp);
 
