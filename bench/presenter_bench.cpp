@@ -36,7 +36,7 @@ std::vector<std::vector<pc::Cell>> PageFrames(int rows, int cols, int pages) {
   sim::SimPc sim({rows, cols, false});
   viewer::Viewer v(sim.machine(), doc);
   v.StartUp();
-  v.Enter(viewer::LoopEntry::FullRedraw);
+  v.Enter(viewer::LoopEntry::kFullRedraw);
   std::vector<std::vector<pc::Cell>> frames;
   for (int k = 0; k < pages; ++k) {
     const auto video = sim.machine().Video();

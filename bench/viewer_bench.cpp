@@ -81,7 +81,7 @@ void BM_Redraw50Rows(benchmark::State& state) {
   sim::SimPc sim({50, 80, false});
   viewer::Viewer v(sim.machine(), doc);
   v.StartUp();
-  v.Enter(viewer::LoopEntry::FullRedraw);
+  v.Enter(viewer::LoopEntry::kFullRedraw);
   v.SetTopLine(40000);
   for (auto _ : state) v.Redraw();
 }
@@ -154,7 +154,7 @@ const std::vector<uint8_t>& WordsDocument() {
 struct ReadyViewer {
   explicit ReadyViewer(const Document& doc) : v(sim.machine(), doc) {
     v.StartUp();
-    v.Enter(viewer::LoopEntry::FullRedraw);
+    v.Enter(viewer::LoopEntry::kFullRedraw);
   }
   sim::SimPc sim;
   viewer::Viewer v;

@@ -14,19 +14,19 @@ constexpr int kContentsPage = 22;
 constexpr int kSelectedRow = 9;
 
 // The contents key table: what a key does to the selection s.
-enum class ContentsAction { First, Last, Back, PageBack, PageOn, Leave };
+enum class ContentsAction { kFirst, kLast, kBack, kPageBack, kPageOn, kLeave };
 struct ContentsEntry {
   uint8_t scan;
   ContentsAction action;
 };
 constexpr ContentsEntry kContentsKeys[] = {
-    {pc::scan::kHome, ContentsAction::First},
-    {pc::scan::kEnd, ContentsAction::Last},
-    {pc::scan::kUp, ContentsAction::Back},
-    {pc::scan::kPgUp, ContentsAction::PageBack},
-    {pc::scan::kPgDn, ContentsAction::PageOn},
-    {pc::scan::kEsc, ContentsAction::Leave},
-    {0, ContentsAction::Leave},
+    {pc::scan::kHome, ContentsAction::kFirst},
+    {pc::scan::kEnd, ContentsAction::kLast},
+    {pc::scan::kUp, ContentsAction::kBack},
+    {pc::scan::kPgUp, ContentsAction::kPageBack},
+    {pc::scan::kPgDn, ContentsAction::kPageOn},
+    {pc::scan::kEsc, ContentsAction::kLeave},
+    {0, ContentsAction::kLeave},
 };
 
 }  // namespace
@@ -51,7 +51,7 @@ void Viewer::DrawContents() {
 
 LoopEntry Viewer::ContentsList(pc::Key, uint16_t) {
   const int count = store_.ContentsCount();
-  if (count == 0) return LoopEntry::Redraw;
+  if (count == 0) return LoopEntry::kRedraw;
   render_.contents_mode = true;
   const uint8_t saved = render_.attr;
   for (;;) {
@@ -67,22 +67,22 @@ LoopEntry Viewer::ContentsList(pc::Key, uint16_t) {
     bool leave = false;
     if (e) {
       switch (e->action) {
-        case ContentsAction::First:
+        case ContentsAction::kFirst:
           s = 0;
           break;
-        case ContentsAction::Last:
+        case ContentsAction::kLast:
           s = count;
           break;
-        case ContentsAction::Back:
+        case ContentsAction::kBack:
           s -= 1;
           break;
-        case ContentsAction::PageBack:
+        case ContentsAction::kPageBack:
           s -= kContentsPage;
           break;
-        case ContentsAction::PageOn:
+        case ContentsAction::kPageOn:
           s += kContentsPage;
           break;
-        case ContentsAction::Leave:
+        case ContentsAction::kLeave:
           leave = true;
           break;
       }
@@ -97,7 +97,7 @@ LoopEntry Viewer::ContentsList(pc::Key, uint16_t) {
   }
   render_.contents_mode = false;
   render_.attr = saved;
-  return LoopEntry::StatusClearRedraw;
+  return LoopEntry::kStatusClearRedraw;
 }
 
 std::optional<uint16_t> Viewer::FindChapterLine(uint8_t digit) const {
@@ -114,7 +114,7 @@ std::optional<uint16_t> Viewer::FindChapterLine(uint8_t digit) const {
 
 LoopEntry Viewer::ChapterJump(uint8_t digit) {
   if (auto line = FindChapterLine(digit)) top_ = *line;
-  return LoopEntry::Redraw;
+  return LoopEntry::kRedraw;
 }
 
 }  // namespace viewer

@@ -47,7 +47,7 @@ LoopEntry Viewer::WriteDocument(pc::Key key, uint16_t) {
   if (!created.ok()) {
     pc_.Bell();
     output_mode_ = kModeSearch;
-    return LoopEntry::FullRedraw;
+    return LoopEntry::kFullRedraw;
   }
   return OutputDocument(created.value);
 }
@@ -85,13 +85,13 @@ LoopEntry Viewer::OutputDocument(uint16_t handle) {
     pc_.Bell();
   }
   output_mode_ = kModeSearch;
-  return LoopEntry::FullRedraw;
+  return LoopEntry::kFullRedraw;
 }
 
 LoopEntry Viewer::LaunchMenu(pc::Key, uint16_t) {
   pc_.Exec(pc::kCommandInterpreter, kMenuTail);
   pc_.SetCursor(static_cast<uint8_t>(status_row_), 0);
-  return LoopEntry::FullRedraw;
+  return LoopEntry::kFullRedraw;
 }
 
 }  // namespace viewer

@@ -110,14 +110,14 @@ const Viewer::KeyEntry Viewer::kPagerKeys[] = {
 // ---------------------------------------------------------------- moving
 
 LoopEntry Viewer::PagerStart(pc::Key key, uint16_t n) {
-  if (key.scan == scan::kComma && key.ch != '<') return LoopEntry::NextKey;
+  if (key.scan == scan::kComma && key.ch != '<') return LoopEntry::kNextKey;
   if (key.scan == scan::kG && key.ch == 'G') return PagerEnd(key, n);
-  if (key.scan == scan::kG && key.ch == kCtrlG) return LoopEntry::NextKey;
+  if (key.scan == scan::kG && key.ch == kCtrlG) return LoopEntry::kNextKey;
   return ToStart(key, n);
 }
 
 LoopEntry Viewer::PagerEnd(pc::Key key, uint16_t n) {
-  if (key.scan == scan::kPeriod && key.ch != '>') return LoopEntry::NextKey;
+  if (key.scan == scan::kPeriod && key.ch != '>') return LoopEntry::kNextKey;
   // The end is where the text ends: all of it is read first.
   while (WaitForText()) {
   }
@@ -141,14 +141,14 @@ bool Viewer::WaitForText() {
 LoopEntry Viewer::PagerLineDown(pc::Key key, uint16_t n) { return LineDown(key, n); }
 
 LoopEntry Viewer::PagerLineUp(pc::Key key, uint16_t n) {
-  if (key.scan == scan::kP && key.ch != kCtrlP) return LoopEntry::NextKey;
+  if (key.scan == scan::kP && key.ch != kCtrlP) return LoopEntry::kNextKey;
   return LineUp(key, n);
 }
 
 LoopEntry Viewer::PagerPageDown(pc::Key key, uint16_t n) {
   if (key.scan == scan::kZ && key.ch == kCtrlZ) {
     pc_.StopProgram();
-    return LoopEntry::FullRedraw;
+    return LoopEntry::kFullRedraw;
   }
   return PageDown(key, n);
 }
@@ -158,17 +158,17 @@ LoopEntry Viewer::PagerPageUp(pc::Key key, uint16_t n) { return PageUp(key, n); 
 // Half a page is half the text rows, as less has it.
 LoopEntry Viewer::PagerHalfDown(pc::Key, uint16_t n) {
   const int last_start = static_cast<int>(n) - status_row_;  // N - R, as for LineDown
-  if (last_start < 0 || top_ > last_start) return LoopEntry::NextKey;
+  if (last_start < 0 || top_ > last_start) return LoopEntry::kNextKey;
   const int t = static_cast<int>(top_) + std::max((status_row_ - 1) / 2, 1);
   top_ = static_cast<uint16_t>(std::min(t, last_start + 1));
-  return LoopEntry::Redraw;
+  return LoopEntry::kRedraw;
 }
 
 LoopEntry Viewer::PagerHalfUp(pc::Key, uint16_t) {
-  if (top_ == 0) return LoopEntry::NextKey;
+  if (top_ == 0) return LoopEntry::kNextKey;
   const int t = static_cast<int>(top_) - std::max((status_row_ - 1) / 2, 1);
   top_ = static_cast<uint16_t>(std::max(t, 0));
-  return LoopEntry::Redraw;
+  return LoopEntry::kRedraw;
 }
 
 // ---------------------------------------------------------------- search
@@ -184,7 +184,7 @@ LoopEntry Viewer::PagerSearch(pc::Key key, uint16_t n) {
   const bool resized = pc_.GeometryChanged();
   if (resized) ReadGeometry();
   search_backward_ = backward;
-  LoopEntry entry = LoopEntry::Redraw;
+  LoopEntry entry = LoopEntry::kRedraw;
   if (search_[1] == 0) {
     // An empty line repeats the last search, if there is one, as n does.
     search_ = before;
@@ -194,7 +194,7 @@ LoopEntry Viewer::PagerSearch(pc::Key key, uint16_t n) {
     matcher_.Set(SearchString());
     entry = PagerFind(backward, false, n);
   }
-  return resized ? LoopEntry::FullRedraw : entry;
+  return resized ? LoopEntry::kFullRedraw : entry;
 }
 
 LoopEntry Viewer::PagerRepeat(pc::Key key, uint16_t n) {
@@ -202,7 +202,7 @@ LoopEntry Viewer::PagerRepeat(pc::Key key, uint16_t n) {
   if (search_[1] == 0) {
     pc_.Bell();
     SetNote(kNoSearch);
-    return LoopEntry::Redraw;
+    return LoopEntry::kRedraw;
   }
   // n goes on in the search's direction, N in the other.
   return PagerFind(search_backward_ != (key.ch == 'N'), true, n);
@@ -232,7 +232,7 @@ LoopEntry Viewer::PagerFind(bool backward, bool repeated, uint16_t n) {
   } else {
     top_ = static_cast<uint16_t>(found);
   }
-  return LoopEntry::Redraw;
+  return LoopEntry::kRedraw;
 }
 
 // Reverse video: foreground and background change places; on the
@@ -362,13 +362,13 @@ LoopEntry Viewer::PagerHelp(pc::Key, uint16_t) {
   note_length_ = 0;
   pc_.ReadKey();
   if (pc_.GeometryChanged()) ReadGeometry();
-  return LoopEntry::FullRedraw;
+  return LoopEntry::kFullRedraw;
 }
 
 LoopEntry Viewer::PagerRepaint(pc::Key key, uint16_t) {
-  if (key.ch != kCtrlL) return LoopEntry::NextKey;
+  if (key.ch != kCtrlL) return LoopEntry::kNextKey;
   pc_.RepaintScreen();
-  return LoopEntry::FullRedraw;
+  return LoopEntry::kFullRedraw;
 }
 
 // ---------------------------------------------------------------- output

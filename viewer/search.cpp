@@ -42,29 +42,29 @@ LoopEntry Viewer::NewSearch(pc::Key key, uint16_t n) {
   if (length == 0) {
     matcher_.Set({});
     pc_.Bell();
-    entry = LoopEntry::Redraw;
+    entry = LoopEntry::kRedraw;
   } else {
     for (size_t i = 0; i < length; ++i) search_[2 + i] = Fold(search_[2 + i]);
     matcher_.Set(SearchString());
     entry = ContinueSearch(key, n);
   }
-  return resized ? LoopEntry::FullRedraw : entry;
+  return resized ? LoopEntry::kFullRedraw : entry;
 }
 
 LoopEntry Viewer::ContinueSearch(pc::Key, uint16_t n) {
   const uint32_t start = static_cast<uint32_t>(top_) + kSearchStartBelowTop;
   if (search_[1] == 0) {
     pc_.Bell();
-    return LoopEntry::Redraw;
+    return LoopEntry::kRedraw;
   }
   const int32_t found = FindForward(start, n);
   if (found >= 0) {
     const uint32_t cursor = static_cast<uint32_t>(found);
     top_ = static_cast<uint16_t>(cursor >= kFoundRowBelowTop ? cursor - kFoundRowBelowTop : 0);
-    return LoopEntry::Redraw;
+    return LoopEntry::kRedraw;
   }
   pc_.Bell();
-  return LoopEntry::Redraw;
+  return LoopEntry::kRedraw;
 }
 
 int32_t Viewer::FindForward(uint32_t start, uint16_t n) {

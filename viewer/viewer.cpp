@@ -86,9 +86,9 @@ void Viewer::StartUp() {
 
 void Viewer::Run() {
   StartUp();
-  LoopEntry next = LoopEntry::FullRedraw;
+  LoopEntry next = LoopEntry::kFullRedraw;
   for (;;) {
-    if (next == LoopEntry::End) ExitSteps();
+    if (next == LoopEntry::kEnd) ExitSteps();
     Enter(next);
     next = NextKey();
   }
@@ -119,17 +119,17 @@ void Viewer::EndDamaged() {
 
 void Viewer::Enter(LoopEntry entry) {
   switch (entry) {
-    case LoopEntry::FullRedraw:
+    case LoopEntry::kFullRedraw:
       DrawTitle();
       [[fallthrough]];
-    case LoopEntry::StatusClearRedraw:
+    case LoopEntry::kStatusClearRedraw:
       ClearStatusRow();
       [[fallthrough]];
-    case LoopEntry::Redraw:
+    case LoopEntry::kRedraw:
       Redraw();
       break;
-    case LoopEntry::NextKey:
-    case LoopEntry::End:
+    case LoopEntry::kNextKey:
+    case LoopEntry::kEnd:
       break;
   }
 }
@@ -139,7 +139,7 @@ LoopEntry Viewer::NextKey() {
   const KeyEntry* e = ReadKeyAndDispatch(pc_, pager_ ? kPagerKeys : kMainKeys, key);
   if (pc_.GeometryChanged()) {
     ReadGeometry();
-    return LoopEntry::FullRedraw;
+    return LoopEntry::kFullRedraw;
   }
   if (pager_) {
     // A note on the status row stands until the next key.
@@ -147,8 +147,8 @@ LoopEntry Viewer::NextKey() {
     note_length_ = 0;
     // What the feed brought while the key was awaited is shown either way.
     const bool grown = TakeText();
-    const LoopEntry entry = e ? (this->*e->handler)(key, doc_.LineCount()) : LoopEntry::NextKey;
-    return (noted || grown) && entry == LoopEntry::NextKey ? LoopEntry::Redraw : entry;
+    const LoopEntry entry = e ? (this->*e->handler)(key, doc_.LineCount()) : LoopEntry::kNextKey;
+    return (noted || grown) && entry == LoopEntry::kNextKey ? LoopEntry::kRedraw : entry;
   }
   // The main loop hands the line count through to the handler.
   if (e) return (this->*e->handler)(key, doc_.LineCount());
@@ -156,10 +156,10 @@ LoopEntry Viewer::NextKey() {
     // F1 to F9 are chapters 1 to 9, F10 chapter 0.
     return ChapterJump(static_cast<uint8_t>((key.scan - pc::scan::kF1 + 1) % 10));
   }
-  return LoopEntry::NextKey;
+  return LoopEntry::kNextKey;
 }
 
-LoopEntry Viewer::Quit(pc::Key, uint16_t) { return LoopEntry::End; }
+LoopEntry Viewer::Quit(pc::Key, uint16_t) { return LoopEntry::kEnd; }
 
 // ---------------------------------------------------------------- drawing
 

@@ -21,11 +21,11 @@ namespace viewer {
 
 // Where a handler goes on in the key loop.
 enum class LoopEntry {
-  FullRedraw,         // title row, status-row clear, Redraw, next key
-  StatusClearRedraw,  // status-row clear, Redraw, next key
-  Redraw,             // Redraw, next key
-  NextKey,            // read the next key
-  End,                // the viewer ends
+  kFullRedraw,         // title row, status-row clear, Redraw, next key
+  kStatusClearRedraw,  // status-row clear, Redraw, next key
+  kRedraw,             // Redraw, next key
+  kNextKey,            // read the next key
+  kEnd,                // the viewer ends
 };
 
 // The result of SearchLine for one line.

@@ -139,13 +139,13 @@ RunEnd RunUntilEnd(SimPc& sim, const std::function<void(pc::Machine&)>& program)
   try {
     program(sim.machine());
   } catch (const pc::ProgramExit& e) {
-    return {RunEnd::Exit, e.code};
+    return {RunEnd::Kind::kExit, e.code};
   } catch (const pc::ProgramBreak&) {
-    return {RunEnd::Break, 0};
+    return {RunEnd::Kind::kBreak, 0};
   } catch (const ScriptEnded&) {
-    return {RunEnd::ScriptEnded, 0};
+    return {RunEnd::Kind::kScriptEnded, 0};
   }
-  return {RunEnd::Exit, 0};
+  return {RunEnd::Kind::kExit, 0};
 }
 
 }  // namespace sim

@@ -144,7 +144,7 @@ class SimPc final : public pc::Display, public pc::Keyboard, public pc::DosHost 
 
 // How a run on the simulated PC ended.
 struct RunEnd {
-  enum Kind { Exit, Break, ScriptEnded } kind;
+  enum class Kind { kExit, kBreak, kScriptEnded } kind;
   int code = 0;
 };
 

@@ -214,7 +214,7 @@ int main(int argc, char** argv) {
     const sim::RunEnd end =
         sim::RunUntilEnd(sim, [&](pc::Machine& m) { viewer::Viewer(m, doc).Run(); });
     sim.on_wait = nullptr;
-    if (end.kind == sim::RunEnd::Exit) {
+    if (end.kind == sim::RunEnd::Kind::kExit) {
       const pc::Machine& m = sim.machine();
       Record(screens, m, screens::kEnd, static_cast<uint8_t>(end.code), m.Blink() ? 1 : 0,
              m.Border());

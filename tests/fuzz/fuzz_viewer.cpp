@@ -68,6 +68,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   sim.Type(sim::keys::kEsc);
   sim.Type(sim::keys::kEsc);
   sim::RunEnd end = sim::RunUntilEnd(sim, [&](pc::Machine& m) { viewer::Viewer(m, doc).Run(); });
-  if (end.kind == sim::RunEnd::Exit && end.code != 0) abort();
+  if (end.kind == sim::RunEnd::Kind::kExit && end.code != 0) abort();
   return 0;
 }

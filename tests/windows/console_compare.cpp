@@ -154,12 +154,12 @@ int main(int argc, char** argv) {
     // Ctrl-C at the line input ends a console program with
     // STATUS_CONTROL_C_EXIT, 0C000013Ah: its low byte is recorded.
     constexpr int kControlCExit = 0x3A;
-    if (end.kind == sim::RunEnd::ScriptEnded) {
+    if (end.kind == sim::RunEnd::Kind::kScriptEnded) {
       std::fprintf(stderr, "console_compare: the viewer did not end on the simulated PC\n");
       return 1;
     }
     compare.Next(sim.machine(), screens::kEnd,
-                 end.kind == sim::RunEnd::Break ? kControlCExit : end.code);
+                 end.kind == sim::RunEnd::Kind::kBreak ? kControlCExit : end.code);
     if (compare.difference.empty() && compare.at != screens.size()) {
       compare.difference =
           "the console has more records than the simulated PC's " + std::to_string(compare.record);

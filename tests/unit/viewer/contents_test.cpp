@@ -108,7 +108,7 @@ TEST(ContentsList, SelectionKeys) {
     std::vector<pc::Key> keys(static_cast<size_t>(c.from), kDown);
     keys.push_back(c.key);
     keys.push_back(kEsc);
-    EXPECT_EQ(rig.Run(keys), LoopEntry::StatusClearRedraw);
+    EXPECT_EQ(rig.Run(keys), LoopEntry::kStatusClearRedraw);
     EXPECT_EQ(rig.v.ContentsSelection(), c.to);
     // The list was drawn after every key: the selected entry on row 9.
     const std::string entry = "Eintrag " + std::to_string(5 + 7 * c.to) + " ";
@@ -119,11 +119,11 @@ TEST(ContentsList, SelectionKeys) {
 TEST(ContentsList, EnterJumpsAndTheSelectionIsKept) {
   ContentsRig rig(WithEntries(100, {10, 20, 95}));
   rig.v.SetOffset(16);
-  EXPECT_EQ(rig.Run({kDown, kDown, kEnter}), LoopEntry::StatusClearRedraw);
+  EXPECT_EQ(rig.Run({kDown, kDown, kEnter}), LoopEntry::kStatusClearRedraw);
   EXPECT_EQ(rig.v.TopLine(), 95);  // not limited to the last screenful
   EXPECT_EQ(rig.StatusLine(), "0096");
   EXPECT_EQ(rig.Row(5), std::string(80, ' '));  // past the document's end
-  EXPECT_EQ(rig.Press(kDown), LoopEntry::NextKey);
+  EXPECT_EQ(rig.Press(kDown), LoopEntry::kNextKey);
   // The next showing starts at the kept selection; Ctrl-M is Enter too.
   rig.Run({kUp, pc::Key{0x32, 0x0D}});
   EXPECT_EQ(rig.v.TopLine(), 20);
@@ -138,7 +138,7 @@ TEST(ContentsList, EscChangesNothing) {
   rig.Press(kRight);
   const uint8_t attr = rig.v.Attribute();
   ASSERT_EQ(attr, 0x4F);
-  EXPECT_EQ(rig.Run({kDown, kEsc}), LoopEntry::StatusClearRedraw);
+  EXPECT_EQ(rig.Run({kDown, kEsc}), LoopEntry::kStatusClearRedraw);
   EXPECT_EQ(rig.v.TopLine(), 1);
   EXPECT_EQ(rig.v.Offset(), 8);
   EXPECT_FALSE(rig.v.ContentsMode());
@@ -174,7 +174,7 @@ TEST(ContentsList, NoHighlightInTheList) {
 
 TEST(ContentsList, AnEmptyListOnlyRedraws) {
   ContentsRig rig(testdoc::Numbered(40));
-  EXPECT_EQ(rig.Run({}), LoopEntry::Redraw);
+  EXPECT_EQ(rig.Run({}), LoopEntry::kRedraw);
   EXPECT_EQ(rig.shots.size(), 1u);
 }
 
@@ -194,7 +194,7 @@ TEST(ChapterKeys, JumpToTheFirstMarkedLine) {
   const Case cases[] = {{F(3), 40}, {F(10), 150}, {F(5), 150}, {F(9), 190}, {F(1), 190}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.key.scan);
-    EXPECT_EQ(rig.Press(c.key), LoopEntry::Redraw);
+    EXPECT_EQ(rig.Press(c.key), LoopEntry::kRedraw);
     EXPECT_EQ(rig.v.TopLine(), c.top);
   }
   EXPECT_EQ(rig.StatusLine(), "0191");
@@ -210,7 +210,7 @@ TEST(ChapterKeys, JumpToTheFirstMarkedLine) {
 TEST(ChapterKeys, OnAnEmptyDocumentRedrawUnchanged) {
   ViewerRig rig(std::vector<std::string>{});
   for (int f = 1; f <= 10; ++f) {
-    EXPECT_EQ(rig.Press(F(f)), LoopEntry::Redraw);
+    EXPECT_EQ(rig.Press(F(f)), LoopEntry::kRedraw);
     EXPECT_EQ(rig.v.TopLine(), 0);
   }
 }

@@ -43,7 +43,7 @@ TEST(WriteOut, BytesByKey) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ViewerRig rig(kSample);
-    EXPECT_EQ(rig.Press(c.key), LoopEntry::FullRedraw);
+    EXPECT_EQ(rig.Press(c.key), LoopEntry::kFullRedraw);
     EXPECT_EQ(FileText(rig), c.expected);
     EXPECT_EQ(rig.sim.writes, 6);  // one write per line
     EXPECT_EQ(rig.sim.OpenHandles(), 0);
@@ -54,7 +54,7 @@ TEST(WriteOut, BytesByKey) {
 
 TEST(Print, RawLinesThenAFormFeed) {
   ViewerRig rig(kSample);
-  EXPECT_EQ(rig.Press(Char('d')), LoopEntry::FullRedraw);
+  EXPECT_EQ(rig.Press(Char('d')), LoopEntry::kFullRedraw);
   const std::string raw = "~#IInhalt\r\nEin ~70Wort~07 in Farbe\r\n" + std::string(60, ' ') +
                           "Wort\r\n\r\na\tb\r\n~#3Kapitel\r\n\f";
   EXPECT_EQ(Bytes(rig.sim.printed), raw);
@@ -129,7 +129,7 @@ TEST(WriteOut, FailuresRingAndEndTheSameWay) {
     ViewerRig rig(kSample);
     c.plan(rig.sim.faults);
     rig.sim.PutFile("HANDBUCH.TXT", {'a', 'l', 't'}, c.read_only);
-    EXPECT_EQ(rig.Press(Char('t')), LoopEntry::FullRedraw);
+    EXPECT_EQ(rig.Press(Char('t')), LoopEntry::kFullRedraw);
     EXPECT_EQ(rig.Bells(), c.bells);
     EXPECT_EQ(rig.sim.writes, c.writes);
     EXPECT_EQ(rig.sim.OpenHandles(), 0);
@@ -143,7 +143,7 @@ TEST(WriteOut, FailuresRingAndEndTheSameWay) {
 TEST(Print, AnOfflinePrinterRingsOnceWithoutFormFeed) {
   ViewerRig rig(kSample);
   rig.sim.printer_offline = true;
-  EXPECT_EQ(rig.Press(Char('d')), LoopEntry::FullRedraw);
+  EXPECT_EQ(rig.Press(Char('d')), LoopEntry::kFullRedraw);
   EXPECT_EQ(rig.Bells(), 1);
   EXPECT_TRUE(rig.sim.printed.empty());
   EXPECT_EQ(rig.v.OutputMode(), kModeSearch);
@@ -152,7 +152,7 @@ TEST(Print, AnOfflinePrinterRingsOnceWithoutFormFeed) {
 TEST(Print, AJobRefusedAtItsEndRingsOnce) {
   ViewerRig rig(kSample);
   rig.sim.printer_refuses_job = true;
-  EXPECT_EQ(rig.Press(Char('d')), LoopEntry::FullRedraw);
+  EXPECT_EQ(rig.Press(Char('d')), LoopEntry::kFullRedraw);
   EXPECT_EQ(rig.Bells(), 1);
   const std::string lines = "~#IInhalt\r\nEin ~70Wort~07 in Farbe\r\n" + std::string(60, ' ') +
                             "Wort\r\n\r\na\tb\r\n~#3Kapitel\r\n";
@@ -168,7 +168,7 @@ TEST(WriteOut, StatusRowWhileWriting) {
   rig.sim.Type(Char('t'));
   const int presents = rig.sim.presents;
   LoopEntry e = rig.v.NextKey();
-  EXPECT_EQ(e, LoopEntry::FullRedraw);
+  EXPECT_EQ(e, LoopEntry::kFullRedraw);
   // The terminal was handed the filled row before the file was created.
   EXPECT_GT(rig.sim.presents, presents);
   ASSERT_EQ(rig.sim.presented.size(), 25u * 80u);
@@ -197,7 +197,7 @@ TEST(Menu, StartsTheShellWithTheMenuAndRedrawsEverything) {
     s.machine().SetCursor(3, 17);
     return pc::DosResult::Ok();
   };
-  EXPECT_EQ(rig.Press(pc::Key{0x32, 'm'}), LoopEntry::FullRedraw);
+  EXPECT_EQ(rig.Press(pc::Key{0x32, 'm'}), LoopEntry::kFullRedraw);
   ASSERT_EQ(rig.sim.execs.size(), 1u);
   EXPECT_EQ(rig.sim.execs[0].path, "C:\\COMMAND.COM");
   EXPECT_EQ(Bytes(rig.sim.execs[0].tail), std::string("\x0B/C ZIRKOMAT\r"));
@@ -212,7 +212,7 @@ TEST(Menu, StartsTheShellWithTheMenuAndRedrawsEverything) {
   EXPECT_EQ(std::string(rig.v.SearchString().begin(), rig.v.SearchString().end()), "ZEILE 0040");
   // Without a command interpreter the viewer only redraws: Ctrl-M too.
   rig.sim.program = nullptr;
-  EXPECT_EQ(rig.Press(Ctrl('m')), LoopEntry::FullRedraw);
+  EXPECT_EQ(rig.Press(Ctrl('m')), LoopEntry::kFullRedraw);
   EXPECT_EQ(rig.sim.execs.size(), 2u);
   EXPECT_EQ(rig.Bells(), 0);
 }
@@ -225,7 +225,7 @@ TEST(WriteOut, TheFileNameIsAPlainNameOnly) {
         "", ".bashrc", "~", "A B", "A.TXTX", "LANGERNAME.TXT", "\x84RGER.TXT"}) {
     SCOPED_TRACE(name);
     ViewerRig rig(kSample, {}, {.file_name = name});
-    EXPECT_EQ(rig.Press(sim::keys::Char('t')), LoopEntry::FullRedraw);
+    EXPECT_EQ(rig.Press(sim::keys::Char('t')), LoopEntry::kFullRedraw);
     EXPECT_EQ(rig.Bells(), 1);
     EXPECT_EQ(rig.sim.writes, 0);
   }

@@ -57,27 +57,27 @@ TEST(PagerKeys, MoveTheWindowAsAPagerDoes) {
     LoopEntry entry;
   };
   const Case cases[] = {
-      {Char('j'), 10, 11, LoopEntry::Redraw},  {Char('J'), 10, 11, LoopEntry::Redraw},
-      {Char('e'), 10, 11, LoopEntry::Redraw},  {Ctrl('e'), 10, 11, LoopEntry::Redraw},
-      {Ctrl('n'), 10, 11, LoopEntry::Redraw},  {kEnter, 10, 11, LoopEntry::Redraw},
-      {kDown, 10, 11, LoopEntry::Redraw},      {Char('j'), 77, 77, LoopEntry::NextKey},
-      {Char('k'), 10, 9, LoopEntry::Redraw},   {Char('y'), 10, 9, LoopEntry::Redraw},
-      {Ctrl('p'), 10, 9, LoopEntry::Redraw},   {kUp, 10, 9, LoopEntry::Redraw},
-      {Char('k'), 0, 0, LoopEntry::NextKey},   {Char('p'), 10, 10, LoopEntry::NextKey},
-      {Char('f'), 10, 32, LoopEntry::Redraw},  {Ctrl('f'), 10, 32, LoopEntry::Redraw},
-      {kSpace, 10, 32, LoopEntry::Redraw},     {Char('z'), 10, 32, LoopEntry::Redraw},
-      {kPgDn, 10, 32, LoopEntry::Redraw},      {Char('f'), 70, 77, LoopEntry::Redraw},
-      {Char('b'), 40, 18, LoopEntry::Redraw},  {Ctrl('b'), 40, 18, LoopEntry::Redraw},
-      {Char('w'), 40, 18, LoopEntry::Redraw},  {kPgUp, 40, 18, LoopEntry::Redraw},
-      {Char('b'), 5, 0, LoopEntry::Redraw},    {Char('d'), 10, 21, LoopEntry::Redraw},
-      {Ctrl('d'), 10, 21, LoopEntry::Redraw},  {Char('d'), 70, 77, LoopEntry::Redraw},
-      {Char('d'), 77, 77, LoopEntry::NextKey}, {Char('u'), 40, 29, LoopEntry::Redraw},
-      {Ctrl('u'), 40, 29, LoopEntry::Redraw},  {Char('u'), 5, 0, LoopEntry::Redraw},
-      {Char('u'), 0, 0, LoopEntry::NextKey},   {Char('g'), 50, 0, LoopEntry::Redraw},
-      {Char('<'), 50, 0, LoopEntry::Redraw},   {kHome, 50, 0, LoopEntry::Redraw},
-      {Char(','), 50, 50, LoopEntry::NextKey}, {Ctrl('g'), 50, 50, LoopEntry::NextKey},
-      {Char('G'), 10, 77, LoopEntry::Redraw},  {Char('>'), 10, 77, LoopEntry::Redraw},
-      {kEnd, 10, 77, LoopEntry::Redraw},       {Char('.'), 10, 10, LoopEntry::NextKey},
+      {Char('j'), 10, 11, LoopEntry::kRedraw},  {Char('J'), 10, 11, LoopEntry::kRedraw},
+      {Char('e'), 10, 11, LoopEntry::kRedraw},  {Ctrl('e'), 10, 11, LoopEntry::kRedraw},
+      {Ctrl('n'), 10, 11, LoopEntry::kRedraw},  {kEnter, 10, 11, LoopEntry::kRedraw},
+      {kDown, 10, 11, LoopEntry::kRedraw},      {Char('j'), 77, 77, LoopEntry::kNextKey},
+      {Char('k'), 10, 9, LoopEntry::kRedraw},   {Char('y'), 10, 9, LoopEntry::kRedraw},
+      {Ctrl('p'), 10, 9, LoopEntry::kRedraw},   {kUp, 10, 9, LoopEntry::kRedraw},
+      {Char('k'), 0, 0, LoopEntry::kNextKey},   {Char('p'), 10, 10, LoopEntry::kNextKey},
+      {Char('f'), 10, 32, LoopEntry::kRedraw},  {Ctrl('f'), 10, 32, LoopEntry::kRedraw},
+      {kSpace, 10, 32, LoopEntry::kRedraw},     {Char('z'), 10, 32, LoopEntry::kRedraw},
+      {kPgDn, 10, 32, LoopEntry::kRedraw},      {Char('f'), 70, 77, LoopEntry::kRedraw},
+      {Char('b'), 40, 18, LoopEntry::kRedraw},  {Ctrl('b'), 40, 18, LoopEntry::kRedraw},
+      {Char('w'), 40, 18, LoopEntry::kRedraw},  {kPgUp, 40, 18, LoopEntry::kRedraw},
+      {Char('b'), 5, 0, LoopEntry::kRedraw},    {Char('d'), 10, 21, LoopEntry::kRedraw},
+      {Ctrl('d'), 10, 21, LoopEntry::kRedraw},  {Char('d'), 70, 77, LoopEntry::kRedraw},
+      {Char('d'), 77, 77, LoopEntry::kNextKey}, {Char('u'), 40, 29, LoopEntry::kRedraw},
+      {Ctrl('u'), 40, 29, LoopEntry::kRedraw},  {Char('u'), 5, 0, LoopEntry::kRedraw},
+      {Char('u'), 0, 0, LoopEntry::kNextKey},   {Char('g'), 50, 0, LoopEntry::kRedraw},
+      {Char('<'), 50, 0, LoopEntry::kRedraw},   {kHome, 50, 0, LoopEntry::kRedraw},
+      {Char(','), 50, 50, LoopEntry::kNextKey}, {Ctrl('g'), 50, 50, LoopEntry::kNextKey},
+      {Char('G'), 10, 77, LoopEntry::kRedraw},  {Char('>'), 10, 77, LoopEntry::kRedraw},
+      {kEnd, 10, 77, LoopEntry::kRedraw},       {Char('.'), 10, 10, LoopEntry::kNextKey},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(KeyName(c.key) + " from " + std::to_string(c.from));
@@ -95,7 +95,7 @@ TEST(PagerKeys, MoveTheWindowAsAPagerDoes) {
 TEST(PagerKeys, QuitSidewaysAndTheFirstColumn) {
   for (pc::Key k : {Char('q'), Char('Q'), kEsc}) {
     PagerRig rig(10);
-    EXPECT_EQ(rig.Press(k), LoopEntry::End) << KeyName(k);
+    EXPECT_EQ(rig.Press(k), LoopEntry::kEnd) << KeyName(k);
   }
   PagerRig rig(100);
   rig.Press(kRight);
@@ -154,7 +154,7 @@ TEST(PagerKeys, HelpScreenLeftByAnyKey) {
         EXPECT_TRUE(names_print);
       }
     };
-    EXPECT_EQ(rig.Press({open, Char('G')}), LoopEntry::FullRedraw);
+    EXPECT_EQ(rig.Press({open, Char('G')}), LoopEntry::kFullRedraw);
     rig.sim.on_wait = nullptr;
     EXPECT_EQ(rig.v.TopLine(), 5);
     EXPECT_EQ(rig.Row(1).substr(0, 10), "Zeile 0005");
@@ -164,11 +164,11 @@ TEST(PagerKeys, HelpScreenLeftByAnyKey) {
 
 TEST(PagerKeys, CtrlLRepaintsAndCtrlZStops) {
   PagerRig rig(100);
-  EXPECT_EQ(rig.Press(Char('l')), LoopEntry::NextKey);
+  EXPECT_EQ(rig.Press(Char('l')), LoopEntry::kNextKey);
   EXPECT_EQ(rig.sim.forgets, 0);
-  EXPECT_EQ(rig.Press(Ctrl('l')), LoopEntry::FullRedraw);
+  EXPECT_EQ(rig.Press(Ctrl('l')), LoopEntry::kFullRedraw);
   EXPECT_EQ(rig.sim.forgets, 1);
-  EXPECT_EQ(rig.Press(Ctrl('z')), LoopEntry::FullRedraw);
+  EXPECT_EQ(rig.Press(Ctrl('z')), LoopEntry::kFullRedraw);
   EXPECT_EQ(rig.sim.stops, 1);
   EXPECT_EQ(rig.v.TopLine(), 0);
   // The screen was presented before the stop: the shell's job control finds
@@ -180,7 +180,7 @@ TEST(PagerKeys, DocumentsKeepTheirKeys) {
   // The pager's letters do nothing on a document; D prints it.
   ViewerRig rig(testdoc::Numbered(100));
   for (char c : std::string("jkfbgGqnu<>/?")) {
-    EXPECT_EQ(rig.Press(Char(static_cast<uint8_t>(c))), LoopEntry::NextKey) << c;
+    EXPECT_EQ(rig.Press(Char(static_cast<uint8_t>(c))), LoopEntry::kNextKey) << c;
   }
   EXPECT_EQ(rig.v.TopLine(), 0);
   EXPECT_TRUE(rig.sim.printed.empty());
@@ -193,7 +193,7 @@ TEST(PagerKeys, DocumentsKeepTheirKeys) {
 TEST(PagerSearch, ForwardBackwardAndRepeat) {
   PagerRig rig(200, {{3, "foo"}, {40, "foo"}, {150, "Foo"}});
   // The match on the screen shown is found: its line comes to the top.
-  EXPECT_EQ(rig.SearchFor('/', "foo"), LoopEntry::Redraw);
+  EXPECT_EQ(rig.SearchFor('/', "foo"), LoopEntry::kRedraw);
   EXPECT_EQ(rig.v.TopLine(), 3);
   rig.Press(Char('n'));
   EXPECT_EQ(rig.v.TopLine(), 40);
@@ -249,7 +249,7 @@ TEST(PagerSearch, AMissSaysSoOnTheStatusRowUntilTheNextKey) {
   EXPECT_EQ(rig.Status().substr(0, 21), " Nicht gefunden: FOO ");
   // The line count stays on the right.
   EXPECT_NE(rig.Status().find("Zeile 61/100"), std::string::npos);
-  EXPECT_EQ(rig.Press(Char('p')), LoopEntry::Redraw);
+  EXPECT_EQ(rig.Press(Char('p')), LoopEntry::kRedraw);
   EXPECT_EQ(rig.Status().substr(0, 7), " q=Ende");
 
   PagerRig none(100);
@@ -385,7 +385,7 @@ struct FeedRig {
     feed.Arrive();
     feed.Take();
     v.StartUp();
-    v.Enter(LoopEntry::FullRedraw);
+    v.Enter(LoopEntry::kFullRedraw);
   }
   LoopEntry Press(std::initializer_list<pc::Key> keys) {
     for (pc::Key k : keys) sim.Type(k);
@@ -412,14 +412,14 @@ TEST(PagerFeed, ShowsWhatHasArrivedAndTakesInTheRestBetweenKeys) {
   EXPECT_NE(rig.Status().find("Zeile 1/3+ 100%"), std::string::npos) << rig.Status();
   // Input waiting while no key is pressed: taken in and shown.
   rig.feed.Arrive();
-  EXPECT_EQ(rig.Press({kInputWaiting}), LoopEntry::Redraw);
+  EXPECT_EQ(rig.Press({kInputWaiting}), LoopEntry::kRedraw);
   EXPECT_EQ(rig.Row(23).substr(0, 10), "Zeile 0022");
   EXPECT_NE(rig.Status().find("Zeile 1/40+  57%"), std::string::npos) << rig.Status();
   // Nothing new: the key {0, 0} does nothing.
-  EXPECT_EQ(rig.Press({kInputWaiting}), LoopEntry::NextKey);
+  EXPECT_EQ(rig.Press({kInputWaiting}), LoopEntry::kNextKey);
   // A key with new text: both.
   rig.feed.Arrive();
-  EXPECT_EQ(rig.Press({kPgDn}), LoopEntry::Redraw);
+  EXPECT_EQ(rig.Press({kPgDn}), LoopEntry::kRedraw);
   EXPECT_EQ(rig.v.TopLine(), 22);
   EXPECT_NE(rig.Status().find("Zeile 23/100  45%"), std::string::npos) << rig.Status();
   EXPECT_EQ(rig.feed.waits, 0);
@@ -429,7 +429,7 @@ TEST(PagerFeed, TheEndAndASearchWaitForTheTextTheyNeed) {
   for (pc::Key end : {Char('G'), Char('>'), kEnd}) {
     SCOPED_TRACE(KeyName(end));
     FeedRig rig({Lines(0, 30), Lines(30, 60), Lines(60, 90)});
-    EXPECT_EQ(rig.Press({end}), LoopEntry::Redraw);
+    EXPECT_EQ(rig.Press({end}), LoopEntry::kRedraw);
     EXPECT_EQ(rig.feed.waits, 2);
     EXPECT_EQ(rig.v.TopLine(), 90 - 23);
     EXPECT_EQ(rig.Row(23).substr(0, 10), "Zeile 0089");

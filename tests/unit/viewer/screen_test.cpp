@@ -60,7 +60,7 @@ TEST(StartUp, InstallsTheCriticalErrorHandlerAndExitPutsItBack) {
   sim.on_wait = [&](sim::SimPc& s) { during = s.machine().GetCriticalVector(); };
   sim.Type(kEsc);
   auto end = sim::RunUntilEnd(sim, [&](pc::Machine& m) { Viewer(m, doc).Run(); });
-  EXPECT_EQ(end.kind, sim::RunEnd::Exit);
+  EXPECT_EQ(end.kind, sim::RunEnd::Kind::kExit);
   EXPECT_EQ(end.code, 0);
   EXPECT_NE(during, before);
   ASSERT_NE(during.handler, nullptr);
@@ -114,7 +114,7 @@ TEST(DocumentCheck, AskedOnceAfterTheFirstScreenAndTheIndexPass) {
     sim.Type(kEsc);
     const pc::CriticalVector before = sim.machine().GetCriticalVector();
     auto end = sim::RunUntilEnd(sim, [&](pc::Machine& m) { Viewer(m, doc, &check).Run(); });
-    EXPECT_EQ(end.kind, sim::RunEnd::Exit) << c.what;
+    EXPECT_EQ(end.kind, sim::RunEnd::Kind::kExit) << c.what;
     EXPECT_EQ(end.code, c.code) << c.what;
     EXPECT_EQ(check.asked, 1) << c.what;
     EXPECT_EQ(check.holds_lines, c.holds_lines) << c.what;
@@ -143,7 +143,7 @@ TEST(Redraw, FirstScreenIsDrawnBeforeTheIndexes) {
   Viewer v(sim.machine(), doc);
   v.StartUp();
   EXPECT_FALSE(v.Store().Built());
-  v.Enter(LoopEntry::FullRedraw);
+  v.Enter(LoopEntry::kFullRedraw);
   EXPECT_TRUE(v.Store().Built());
   EXPECT_EQ(sim.RowText(23).substr(0, 10), "Zeile 0022");
 }
@@ -212,7 +212,7 @@ TEST(Keys, OnlyTheScanCodeCounts) {
   // The keypad's 8 with NumLock on scrolls up like Up.
   ViewerRig rig(testdoc::Numbered(50));
   rig.Press(kDown);
-  EXPECT_EQ(rig.Press(pc::Key{0x48, '8'}), LoopEntry::Redraw);
+  EXPECT_EQ(rig.Press(pc::Key{0x48, '8'}), LoopEntry::kRedraw);
   EXPECT_EQ(rig.v.TopLine(), 0);
 }
 
@@ -221,25 +221,25 @@ TEST(Keys, KeysWithoutAnEntryDrawNothing) {
   for (pc::Key k : {kShiftF1, kF11, Char('x'), Char('q'), pc::Key{0x00, 0x41}, pc::Key{0x00, 0x00},
                     pc::Key{0x86, 0x00}, pc::Key{0x8D, 0x00}}) {
     SCOPED_TRACE(testing::PrintToString(k.scan));
-    EXPECT_EQ(rig.Press(k), LoopEntry::NextKey);
+    EXPECT_EQ(rig.Press(k), LoopEntry::kNextKey);
   }
   EXPECT_EQ(rig.Bells(), 0);
   // F1 on a document without chapter markers redraws the unchanged screen.
-  EXPECT_EQ(rig.Press(F(1)), LoopEntry::Redraw);
+  EXPECT_EQ(rig.Press(F(1)), LoopEntry::kRedraw);
   EXPECT_EQ(rig.v.TopLine(), 0);
 }
 
 TEST(Keys, EscEndsTheViewer) {
   ViewerRig rig(testdoc::Numbered(5));
   rig.sim.Type(kEsc);
-  EXPECT_EQ(rig.v.NextKey(), LoopEntry::End);
+  EXPECT_EQ(rig.v.NextKey(), LoopEntry::kEnd);
 }
 
 TEST(Keys, AResizeIsNewGeometryAndAFullRedraw) {
   ViewerRig rig(testdoc::Numbered(100));
   rig.sim.Resize(50, 100);
-  EXPECT_EQ(rig.v.NextKey(), LoopEntry::FullRedraw);
-  rig.v.Enter(LoopEntry::FullRedraw);
+  EXPECT_EQ(rig.v.NextKey(), LoopEntry::kFullRedraw);
+  rig.v.Enter(LoopEntry::kFullRedraw);
   EXPECT_EQ(rig.v.StatusRow(), 49);
   EXPECT_EQ(rig.v.PageSize(), 47);
   EXPECT_EQ(rig.v.Columns(), 100);

@@ -23,44 +23,44 @@ std::string Describe(const ScrollCase& c) {
 TEST(Scrolling, LimitsAndLoopEntriesOn25Rows) {
   const ScrollCase cases[] = {
       // The manual's size: M = 1675.
-      {1698, 0, kEnd, 1675, LoopEntry::Redraw},
-      {1698, 1670, kPgDn, 1675, LoopEntry::Redraw},
-      {1698, 1675, kDown, 1675, LoopEntry::NextKey},
-      {1698, 1674, kDown, 1675, LoopEntry::Redraw},
-      {1698, 100, kPgDn, 122, LoopEntry::Redraw},
-      {1698, 100, kPgUp, 78, LoopEntry::Redraw},
-      {1698, 1697, kDown, 1697, LoopEntry::NextKey},  // beyond M after a jump
-      {1698, 1697, kUp, 1696, LoopEntry::Redraw},
-      {1698, 1697, kPgDn, 1675, LoopEntry::Redraw},
-      {1698, 1697, kEnd, 1675, LoopEntry::Redraw},
-      {1698, 1697, kPgUp, 1675, LoopEntry::Redraw},
+      {1698, 0, kEnd, 1675, LoopEntry::kRedraw},
+      {1698, 1670, kPgDn, 1675, LoopEntry::kRedraw},
+      {1698, 1675, kDown, 1675, LoopEntry::kNextKey},
+      {1698, 1674, kDown, 1675, LoopEntry::kRedraw},
+      {1698, 100, kPgDn, 122, LoopEntry::kRedraw},
+      {1698, 100, kPgUp, 78, LoopEntry::kRedraw},
+      {1698, 1697, kDown, 1697, LoopEntry::kNextKey},  // beyond M after a jump
+      {1698, 1697, kUp, 1696, LoopEntry::kRedraw},
+      {1698, 1697, kPgDn, 1675, LoopEntry::kRedraw},
+      {1698, 1697, kEnd, 1675, LoopEntry::kRedraw},
+      {1698, 1697, kPgUp, 1675, LoopEntry::kRedraw},
       // The product list's size: M = 308.
-      {331, 300, kPgDn, 308, LoopEntry::Redraw},
-      {331, 0, kEnd, 308, LoopEntry::Redraw},
-      {331, 10, kPgUp, 0, LoopEntry::Redraw},
-      {331, 0, kPgUp, 0, LoopEntry::Redraw},
-      {331, 0, kUp, 0, LoopEntry::NextKey},
-      {331, 5, kHome, 0, LoopEntry::Redraw},
+      {331, 300, kPgDn, 308, LoopEntry::kRedraw},
+      {331, 0, kEnd, 308, LoopEntry::kRedraw},
+      {331, 10, kPgUp, 0, LoopEntry::kRedraw},
+      {331, 0, kPgUp, 0, LoopEntry::kRedraw},
+      {331, 0, kUp, 0, LoopEntry::kNextKey},
+      {331, 5, kHome, 0, LoopEntry::kRedraw},
       // Exactly one screenful: M = 0.
-      {23, 0, kDown, 0, LoopEntry::NextKey},
-      {23, 0, kPgDn, 0, LoopEntry::NextKey},
-      {23, 0, kEnd, 0, LoopEntry::Redraw},
+      {23, 0, kDown, 0, LoopEntry::kNextKey},
+      {23, 0, kPgDn, 0, LoopEntry::kNextKey},
+      {23, 0, kEnd, 0, LoopEntry::kRedraw},
       // M = 1.
-      {24, 0, kDown, 1, LoopEntry::Redraw},
-      {24, 1, kDown, 1, LoopEntry::NextKey},
-      {24, 0, kPgDn, 1, LoopEntry::Redraw},
-      {24, 0, kEnd, 1, LoopEntry::Redraw},
+      {24, 0, kDown, 1, LoopEntry::kRedraw},
+      {24, 1, kDown, 1, LoopEntry::kNextKey},
+      {24, 0, kPgDn, 1, LoopEntry::kRedraw},
+      {24, 0, kEnd, 1, LoopEntry::kRedraw},
       // Fewer lines than text rows: M = -13.
-      {10, 0, kDown, 0, LoopEntry::NextKey},
-      {10, 0, kPgDn, 0, LoopEntry::NextKey},
-      {10, 0, kEnd, 0, LoopEntry::Redraw},
-      {10, 3, kEnd, 3, LoopEntry::Redraw},
+      {10, 0, kDown, 0, LoopEntry::kNextKey},
+      {10, 0, kPgDn, 0, LoopEntry::kNextKey},
+      {10, 0, kEnd, 0, LoopEntry::kRedraw},
+      {10, 3, kEnd, 3, LoopEntry::kRedraw},
       // No lines at all.
-      {0, 0, kDown, 0, LoopEntry::NextKey},
-      {0, 0, kPgDn, 0, LoopEntry::NextKey},
-      {0, 0, kEnd, 0, LoopEntry::Redraw},
-      {0, 0, kPgUp, 0, LoopEntry::Redraw},
-      {0, 0, kUp, 0, LoopEntry::NextKey},
+      {0, 0, kDown, 0, LoopEntry::kNextKey},
+      {0, 0, kPgDn, 0, LoopEntry::kNextKey},
+      {0, 0, kEnd, 0, LoopEntry::kRedraw},
+      {0, 0, kPgUp, 0, LoopEntry::kRedraw},
+      {0, 0, kUp, 0, LoopEntry::kNextKey},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Describe(c));
@@ -68,7 +68,7 @@ TEST(Scrolling, LimitsAndLoopEntriesOn25Rows) {
     rig.v.SetTopLine(c.from);
     EXPECT_EQ(rig.Press(c.key), c.entry);
     EXPECT_EQ(rig.v.TopLine(), c.top);
-    if (c.entry == LoopEntry::Redraw) {
+    if (c.entry == LoopEntry::kRedraw) {
       EXPECT_EQ(rig.StatusLine(),
                 std::string(4 - std::to_string(c.top + 1).size(), '0') + std::to_string(c.top + 1));
     }
@@ -90,10 +90,10 @@ TEST(Scrolling, SidewaysInStepsOf8UpTo176) {
   std::string wide;
   for (int i = 0; i < 26; ++i) wide += std::string(10, static_cast<char>('a' + i));
   ViewerRig rig({wide});
-  EXPECT_EQ(rig.Press(kLeft), LoopEntry::Redraw);  // at 0 it still redraws
+  EXPECT_EQ(rig.Press(kLeft), LoopEntry::kRedraw);  // at 0 it still redraws
   EXPECT_EQ(rig.v.Offset(), 0);
   for (int i = 1; i <= 23; ++i) {
-    EXPECT_EQ(rig.Press(kRight), LoopEntry::Redraw);
+    EXPECT_EQ(rig.Press(kRight), LoopEntry::kRedraw);
     EXPECT_EQ(rig.v.Offset(), std::min(8 * i, 176));
   }
   EXPECT_EQ(rig.Row(1).substr(0, 4), "rrrr");   // cell 176 on column 0
@@ -127,7 +127,7 @@ TEST(Scrolling, LargeDocumentsScrollWithoutWrapping) {
   rig.Press(kDown);
   EXPECT_EQ(rig.v.TopLine(), 40000 - 21);
   rig.v.SetTopLine(65534);
-  EXPECT_EQ(rig.Press(kPgDn), LoopEntry::Redraw);
+  EXPECT_EQ(rig.Press(kPgDn), LoopEntry::kRedraw);
   EXPECT_EQ(rig.v.TopLine(), 65535 - 23);
 }
 
@@ -149,7 +149,7 @@ TEST(KeyBurst, OneFrameForKeysTypedAheadWithTheSameScreenAndBells) {
     sim.typed_ahead = typed_ahead;
     for (pc::Key k : keys) sim.Type(k);
     const auto end = sim::RunUntilEnd(sim, [&](pc::Machine& m) { Viewer(m, doc).Run(); });
-    EXPECT_EQ(end.kind, sim::RunEnd::Exit);
+    EXPECT_EQ(end.kind, sim::RunEnd::Kind::kExit);
     Seen seen{sim.presents, sim.machine().BellCount(), {}};
     for (int r = 0; r < 25; ++r) seen.rows.push_back(sim.RowText(r));
     return seen;

@@ -46,7 +46,7 @@ TEST(Search, FindsAndPlacesTheLineOnTheFifthRow) {
     ViewerRig rig(WithWords(100, {{c.line,
                                    "Das KAPITEL \x81"
                                    "ber alles"}}));
-    EXPECT_EQ(rig.Search(c.typed), LoopEntry::Redraw);
+    EXPECT_EQ(rig.Search(c.typed), LoopEntry::kRedraw);
     EXPECT_EQ(rig.v.TopLine(), c.top);
     EXPECT_EQ(rig.Bells(), c.found ? 0 : 1);
   }
@@ -71,7 +71,7 @@ TEST(Search, AMatchOnLine2PutsTheTopAtZero) {
   // From the top, the word on line 2 is never reached, but shows highlighted.
   rig.Press(kHome);
   EXPECT_TRUE(Highlighted(rig, 3, 11));
-  EXPECT_EQ(rig.Press(Char('w')), LoopEntry::Redraw);  // from 10: line 14 again
+  EXPECT_EQ(rig.Press(Char('w')), LoopEntry::kRedraw);  // from 10: line 14 again
   EXPECT_EQ(rig.v.TopLine(), 10);
 }
 
@@ -80,10 +80,10 @@ TEST(Search, ContinueStartsTenLinesBelowTheTop) {
   rig.Search("MARKE");
   EXPECT_EQ(rig.v.TopLine(), 36);
   // Lines 41 to 45 stand on rows 6 to 10 with their highlight.
-  EXPECT_TRUE(Highlighted(rig, 8, 11));                // line 43
-  EXPECT_EQ(rig.Press(Char('w')), LoopEntry::Redraw);  // from 46: finds 46
+  EXPECT_TRUE(Highlighted(rig, 8, 11));                 // line 43
+  EXPECT_EQ(rig.Press(Char('w')), LoopEntry::kRedraw);  // from 46: finds 46
   EXPECT_EQ(rig.v.TopLine(), 42);
-  EXPECT_EQ(rig.Press(kSpace), LoopEntry::Redraw);  // from 52: finds 120
+  EXPECT_EQ(rig.Press(kSpace), LoopEntry::kRedraw);  // from 52: finds 120
   EXPECT_EQ(rig.v.TopLine(), 116);
   EXPECT_EQ(rig.Bells(), 0);
   rig.Press(Char('w'));  // nothing below 126
@@ -225,14 +225,14 @@ TEST(Search, AResizeAtThePromptLaysTheScreenOutAnew) {
   rig.sim.TypeText("apitel");
   rig.sim.Type(kEnter);
   LoopEntry e = rig.v.NextKey();
-  EXPECT_EQ(e, LoopEntry::FullRedraw);
+  EXPECT_EQ(e, LoopEntry::kFullRedraw);
   rig.v.Enter(e);
   EXPECT_EQ(rig.v.TopLine(), 36);
   EXPECT_EQ(rig.v.StatusRow(), 29);
   EXPECT_EQ(rig.Row(29).substr(75, 4), "0037");
   EXPECT_EQ(rig.Row(28).substr(0, 10), "Zeile 0063");
   // The next key is a key like any other.
-  EXPECT_EQ(rig.Press(kDown), LoopEntry::Redraw);
+  EXPECT_EQ(rig.Press(kDown), LoopEntry::kRedraw);
   EXPECT_EQ(rig.v.TopLine(), 37);
 }
 
@@ -242,7 +242,7 @@ TEST(Search, CtrlCAtThePromptEndsTheProgram) {
   Document doc(bytes);
   sim.Type({Char('s'), Char('a'), kCtrlC, kEsc});
   auto end = sim::RunUntilEnd(sim, [&](pc::Machine& m) { Viewer(m, doc).Run(); });
-  EXPECT_EQ(end.kind, sim::RunEnd::Break);
+  EXPECT_EQ(end.kind, sim::RunEnd::Kind::kBreak);
   EXPECT_EQ(sim.KeysLeft(), 1u);
 }
 
@@ -370,7 +370,7 @@ TEST(Search, ThroughAWindowAsInMemory) {
       sim::SimPc sim;
       Viewer v(sim.machine(), doc);
       v.StartUp();
-      v.Enter(LoopEntry::FullRedraw);
+      v.Enter(LoopEntry::kFullRedraw);
       sim.Type(sim::keys::Char('s'));
       sim.TypeText(needle);
       sim.Type(sim::keys::kEnter);

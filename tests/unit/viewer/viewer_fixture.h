@@ -17,7 +17,7 @@ class ViewerRig {
                      KeySet keys = KeySet::kDocument)
       : bytes_(std::move(bytes)), sim(config), doc(bytes_), v(sim.machine(), doc, nullptr, keys) {
     v.StartUp();
-    v.Enter(LoopEntry::FullRedraw);
+    v.Enter(LoopEntry::kFullRedraw);
   }
   explicit ViewerRig(const std::vector<std::string>& lines, pc::Machine::Config config = {},
                      const testdoc::Options& o = {})
