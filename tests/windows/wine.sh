@@ -65,7 +65,11 @@ wine_init() {
   # while the last one's server is shutting down.
   mkdir "$WINEPREFIX" && wineserver -p >/dev/null 2>&1 </dev/null ||
     { echo "FAILED: wineserver could not start" >&2; return 1; }
-  timeout 120 wineboot -i >/dev/null 2>&1 </dev/null || { echo "FAILED: wineboot could not make a prefix" >&2; return 1; }
+  # wineboot now and then gives up at once on a busy machine; a second try
+  # in the same prefix finishes what the first began.
+  timeout 120 wineboot -i >/dev/null 2>&1 </dev/null ||
+    { sleep 1; timeout 120 wineboot -i >/dev/null 2>&1 </dev/null; } ||
+    { echo "FAILED: wineboot could not make a prefix" >&2; return 1; }
 }
 
 # wine_console ROWS DIR COMMAND...: the exit code of COMMAND (wine and its
