@@ -116,18 +116,47 @@ viewer_size=$(stat -c %s "$bin/viewer")
 cmp -s -n "$viewer_size" "$probe" "$bin/viewer" || pkg_fail "the program mkdoc built does not begin with the installed viewer"
 [[ -z $(section_report "$probe") ]] || pkg_fail "the program mkdoc built is not stripped"
 
-# mkdoc's bash completion, where bash-completion loads it from, sourced in
-# a bash of its own: the commands first, then for each command the options
-# its usage line names (and --output for -o, and --help), and file names
-# after -o.
+# mkdoc's bash completion, where bash-completion loads it from: in a bash
+# of its own, bash-completion's loader (what bash calls the first time a
+# command without a completion is completed) finds it under the
+# installation's share folder, and complete -p mkdoc then names its
+# function; that function offers the commands first, then for each command
+# the options its usage line names (and --output for -o, and --help), and
+# file names after -o. Without bash-completion (installed here as lintian
+# is for the package test) the file is sourced as it is, and the test says
+# so in one line.
 completion=$root/usr/share/bash-completion/completions/mkdoc
 [[ -f $completion ]] || pkg_fail "no bash completion ${completion#"$root"}"
+loader=/usr/share/bash-completion/bash_completion
+if [[ ! -f $loader ]] && [[ $(id -u) -eq 0 ]] && command -v apt-get >/dev/null; then
+  echo "$PKG_TEST: installing bash-completion"
+  apt=(apt-get -qq -y --no-install-recommends -o DPkg::Lock::Timeout=300)
+  "${apt[@]}" install bash-completion >"$tmp/apt.log" 2>&1 ||
+    { apt-get -qq -o DPkg::Lock::Timeout=300 update >>"$tmp/apt.log" 2>&1 &&
+      "${apt[@]}" install bash-completion >>"$tmp/apt.log" 2>&1; } ||
+    { cat "$tmp/apt.log" >&2; pkg_fail "bash-completion could not be installed"; }
+fi
+if [[ -f $loader ]]; then
+  where=$(pkg-config --variable=completionsdir bash-completion 2>/dev/null)
+  [[ -z $where || $where == /usr/share/bash-completion/completions ]] ||
+    pkg_fail "bash-completion looks in $where, not where make install PREFIX=/usr puts mkdoc's"
+  spec=$(XDG_DATA_DIRS=$root/usr/share BASH_COMPLETION_USER_DIR=$tmp/none bash --norc --noprofile -c \
+    'source "$1" && { complete -p mkdoc 2>/dev/null && exit 1; _completion_loader mkdoc; complete -p mkdoc; }' \
+    _ "$loader")
+  [[ $spec == "complete -o filenames -F _mkdoc mkdoc" ]] ||
+    pkg_fail "bash-completion's loader gives mkdoc the completion \"$spec\""
+  setup='source "$1" && _completion_loader mkdoc; [[ $(complete -p mkdoc) == *" -F _mkdoc "* ]]'
+else
+  echo "$PKG_TEST: bash-completion is not installed and cannot be here (not root, or no apt-get): the completion was sourced, not loaded by bash-completion"
+  loader=$completion
+  setup='source "$1"'
+fi
 # offered WORD...: what the completion offers for the last WORD, sorted,
 # one line.
 offered() {
-  (cd "$tmp/elsewhere" && bash --norc --noprofile -c \
-    'source "$1" && shift && COMP_WORDS=("$@") && COMP_CWORD=$(($# - 1)) && _mkdoc &&
-     printf "%s\n" "${COMPREPLY[@]}"' _ "$completion" "$@") | sort | tr '\n' ' '
+  (cd "$tmp/elsewhere" && XDG_DATA_DIRS=$root/usr/share BASH_COMPLETION_USER_DIR=$tmp/none \
+    bash --norc --noprofile -c "$setup"' && shift && COMP_WORDS=("$@") && COMP_CWORD=$(($# - 1)) &&
+      _mkdoc && printf "%s\n" "${COMPREPLY[@]}"' _ "$loader" "$@") | sort | tr '\n' ' '
 }
 usage=$("$bin/mkdoc" --help | sed -n '1,/^$/p' | sed -n 's/^\(usage:\)\{0,1\} *mkdoc \([a-z][a-z]*\) /\2 /p')
 [[ -n $usage ]] || pkg_fail "mkdoc --help names no commands"
