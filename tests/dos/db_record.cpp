@@ -4,8 +4,12 @@
 // back into RECORDS.TXT: the count, every field of every record, the
 // deletion flags, and the codes of the calls that must fail (a record
 // behind the last, a write to a table open for reading only, a device
-// name, a missing file, the damaged KAPUTT.DBF beside it). The two builds'
-// files are compared byte for byte.
+// name, a missing file, the damaged KAPUTT.DBF beside it). Then it creates
+// KUNDEN.DBF, a table of every field type (C, N with and without decimals,
+// D and L), puts values of each type into it (numbers rounded to the
+// field's decimals, logicals in each spelling) and the values those types
+// refuse, appends, reads back and writes that too. The two builds' files
+// are compared byte for byte.
 #include <cstdint>
 #include <string_view>
 
@@ -75,6 +79,85 @@ int16_t Append(dbase::DbPointer db, const Wert* werte, int n) {
   return dbase::DbAppend(db);
 }
 
+// The typed table: name, type, size, decimals.
+struct Feld {
+  const char* name;
+  char typ;
+  uint8_t size, nk;
+};
+const Feld kKundenFelder[] = {
+    {"NAME", 'C', 12, 0}, {"BETRAG", 'N', 9, 2}, {"ANZAHL", 'N', 4, 0},
+    {"SEIT", 'D', 0, 0},  {"AKTIV", 'L', 0, 0},
+};
+// Its records, in field order: every value DbPut takes.
+const char* const kKunden[][5] = {
+    {"Gr\x81n", "-12.345", "7", "19900415", "y"},
+    {"  einger\x81"
+     "ckt",
+     " +0.005 ", "-999", "20000229", "N"},
+    {"", "99999.99", "2.5", "", "?"},
+    {"zu lang f\x81r das Feld", ".5", "0042", "99991231", "t"},
+};
+// Values the fields refuse with DbFalscherWert: field number, value.
+struct Falsch {
+  int feld;
+  const char* wert;
+};
+const Falsch kFalsch[] = {{2, "1234567.8"}, {2, "1e5"},      {3, "12345"},
+                          {4, "19000229"},  {4, "2024-2-9"}, {5, "x"}};
+
+void Kunden() {
+  dbase::DbPointer db = &tabelle;
+  db->Felder = 0;
+  for (const Feld& f : kKundenFelder) {
+    dbase::DbFeld& feld = db->Feld[++db->Felder];
+    feld.Name = f.name;
+    feld.Typ = f.typ;
+    feld.Size = f.size;
+    feld.NK = f.nk;
+  }
+  Line("create-typed", dbase::DbCreate(db, "KUNDEN.DBF"));
+  for (const auto& satz : kKunden) {
+    dbase::DbBlank(db);
+    for (int i = 0; i < 5; ++i) Line("put", dbase::DbPut(db, i + 1, satz[i]));
+    Line("append", dbase::DbAppend(db));
+  }
+  for (const Falsch& f : kFalsch) Line("put-wrong", dbase::DbPut(db, f.feld, f.wert));
+  Line("recall-1", dbase::DbDelete(db, 1) + dbase::DbRecall(db, 1));
+  Line("delete-3", dbase::DbDelete(db, 3));
+  dbase::DbClose(db);
+  Line("close-typed", rt::IOResult());
+
+  Line("open-typed", dbase::DbOpen(db, "KUNDEN.DBF", rt::kOpenRead));
+  for (int i = 1; i <= tabelle.Felder; ++i) {
+    const dbase::DbFeld& f = tabelle.Feld[i];
+    Text(f.Name.View());
+    Text(" ");
+    Text({&f.Typ, 1});
+    Text(" ");
+    Number(f.Size);
+    Text(" ");
+    Number(f.NK);
+    Text("\r\n");
+  }
+  dbase::Str255 wert;
+  for (int32_t n = 1; n <= dbase::DbRecCount(db); ++n) {
+    Line("read", dbase::DbRead(db, n));
+    Line("deleted", dbase::DbDeleted(db));
+    for (int i = 1; i <= tabelle.Felder; ++i) {
+      const int16_t r = dbase::DbGet(db, i, wert);
+      Text(tabelle.Feld[i].Name.View());
+      Text("(");
+      Number(r);
+      Text(")=");
+      Text(wert.View());
+      Text("\r\n");
+    }
+  }
+  dbase::DbClose(db);
+  Line("close-typed-read", rt::IOResult());
+}
+
 }  // namespace
 
 int main() {
@@ -116,6 +199,7 @@ int main() {
   Line("open-device", dbase::DbOpen(db, "NUL", rt::kOpenRead));
   Line("open-missing", dbase::DbOpen(db, "FEHLT.DBF", rt::kOpenRead));
   Line("open-damaged", dbase::DbOpen(db, "KAPUTT.DBF", rt::kOpenRead));
+  Kunden();
   rt::Close(out);
   return rt::IOResult() == 0 ? 0 : 1;
 }
