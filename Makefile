@@ -10,8 +10,10 @@
 # make package  the Debian packages zirkomat, libzirkomat-dbase-dev and
 #             zirkomat-dbgsym in build/package/
 # make dos-dist  the zip a DOS user copies: the DOS programs and READ.ME
-# make dos    build the DOS programs into build-dos/ (ADDRSETU.EXE), with the
-#             machine's g++ and binutils and our mkexe
+# make dos    build the DOS programs into build-dos/ (VIEWER.EXE, MANUAL.EXE,
+#             PRODUCTS.EXE, ADDRSETU.EXE; the DOS tests' programs apart in
+#             build-dos/tests/), with the machine's g++ and binutils and our
+#             mkexe
 # make windows  build the Windows console programs into build-win/ (and
 #             build-win/zirkomat-windows.zip) with Debian's mingw-w64
 

@@ -16,7 +16,7 @@ DOS_BUILD_DIR=${DOS_BUILD_DIR:-$root/build-dos}
 cycles=${1:-12000}
 source "$root/tests/dos/dosbox.sh"
 dosbox_need
-for f in "$DOS_BUILD_DIR"/{MANUAL,PRODUCTS,VIEWER,KEYDRIVE,MCBLIST}.EXE "$BUILD_DIR/dos_reference"; do
+for f in "$DOS_BUILD_DIR"/{MANUAL,PRODUCTS,VIEWER}.EXE "$DOS_BUILD_DIR"/tests/{KEYDRIVE,MCBLIST}.EXE "$BUILD_DIR/dos_reference"; do
   [[ -f $f ]] || { echo "no $f (make dos)" >&2; exit 1; }
 done
 
@@ -32,7 +32,7 @@ done
 
 dosbox_init || exit 1
 c=$DOSBOX_DRIVE
-cp "$DOS_BUILD_DIR"/{MANUAL,KEYDRIVE,MCBLIST}.EXE "$c/"
+cp "$DOS_BUILD_DIR/MANUAL.EXE" "$DOS_BUILD_DIR"/tests/{KEYDRIVE,MCBLIST}.EXE "$c/"
 mkdir "$c/FIG"
 printf 'C:\\MCBLIST >C:\\INSIDE.TXT\r\n' >"$c/FIG/ZIRKOMAT.BAT"
 keys="$(printf 'PgDn %.0s' {1..20}) Home S =xqzqx Enter M Escape"

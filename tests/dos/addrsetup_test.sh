@@ -17,7 +17,7 @@ set -u
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/dosbox.sh"
 dosbox_test_start
-dosbox_require "$DOS_BUILD_DIR"/{ADDRSETU,MEMHOLD,DOSDATE,DEVTRAP}.EXE "$DOS_BUILD_DIR/addrsetu.elf" \
+dosbox_require "$DOS_BUILD_DIR/ADDRSETU.EXE" "$DOS_TEST_DIR"/{MEMHOLD,DOSDATE,DEVTRAP}.EXE "$DOS_BUILD_DIR/addrsetu.elf" \
   "$BUILD_DIR/addrsetup_dated"
 command -v objdump >/dev/null || { echo "FAILED: objdump (binutils) is needed" >&2; exit 1; }
 
@@ -40,7 +40,7 @@ done
 
 dosbox_init || exit 1
 c=$DOSBOX_DRIVE
-cp "$DOS_BUILD_DIR"/{ADDRSETU,MEMHOLD,DOSDATE,DEVTRAP}.EXE "$c/" || exit 1
+cp "$DOS_BUILD_DIR/ADDRSETU.EXE" "$DOS_TEST_DIR"/{MEMHOLD,DOSDATE,DEVTRAP}.EXE "$c/" || exit 1
 keep=$(printf 'keep me\r\n\x1a')
 
 # The cases: folder, what is in it, the command, the expected ERRORLEVEL

@@ -14,7 +14,7 @@ set -u
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/dosbox.sh"
 dosbox_test_start
-dosbox_require "$DOS_BUILD_DIR/DBRECORD.EXE" "$DOS_BUILD_DIR/ADDRSETU.EXE" "$BUILD_DIR/db_record" \
+dosbox_require "$DOS_TEST_DIR/DBRECORD.EXE" "$DOS_BUILD_DIR/ADDRSETU.EXE" "$BUILD_DIR/db_record" \
   "$BUILD_DIR/addrsetup"
 
 damaged() {  # FOLDER: a table whose version byte says it is none
@@ -22,7 +22,7 @@ damaged() {  # FOLDER: a table whose version byte says it is none
 }
 
 dosbox_init || exit 1
-cp "$DOS_BUILD_DIR/DBRECORD.EXE" "$DOS_BUILD_DIR/ADDRSETU.EXE" "$DOSBOX_DRIVE/" || exit 1
+cp "$DOS_TEST_DIR/DBRECORD.EXE" "$DOS_BUILD_DIR/ADDRSETU.EXE" "$DOSBOX_DRIVE/" || exit 1
 mkdir "$DOSBOX_DRIVE/R" && damaged "$DOSBOX_DRIVE/R" || exit 1
 dosbox_batch_line 'CD \R' 'C:\ADDRSETU' 'C:\DBRECORD >C:\R.OUT'
 dosbox_errorlevel 'C:\R.RC'

@@ -1,6 +1,7 @@
 # The DOS tests' programs, built by the DOS project (platform/dos) with its
-# dos_program(NAME SOURCE...) into build-dos/: NAME.EXE beside the programs
-# they test.
+# dos_program(NAME SOURCE...) into build-dos/tests/: NAME.EXE apart from
+# the programs they test, which a user copies from build-dos/. The test
+# scripts find them as $DOS_TEST_DIR (tests/dos/dosbox.sh).
 set(dos_tests ${TOOLBOX_ROOT}/tests/dos)
 
 # MEMHOLD runs a program with little memory; DOSDATE reads and sets DOS's

@@ -2,7 +2,7 @@
 # Runs DOS programs in dosbox, headless, for the tests of the DOS build.
 #
 #   source "$(dirname "$0")/dosbox.sh"
-#   dosbox_test_start                 # $BUILD_DIR, $DOS_BUILD_DIR, fail; dosbox_need
+#   dosbox_test_start                 # $BUILD_DIR, $DOS_BUILD_DIR, $DOS_TEST_DIR, fail; dosbox_need
 #   dosbox_require "$DOS_BUILD_DIR/ADDRSETU.EXE"   # exits 1 when a file is missing
 #   dosbox_init                       # $DOSBOX_DRIVE: an empty folder, C:
 #   cp "$DOS_BUILD_DIR/ADDRSETU.EXE" "$DOSBOX_DRIVE/"
@@ -42,13 +42,15 @@ dosbox_need() {
 
 # For a test script: BUILD_DIR and DOS_BUILD_DIR, the host and DOS builds
 # (as the environment gives them, else build/ and build-dos/ of this tree),
-# made absolute; failures=0, which fail MESSAGE counts up after reporting
+# made absolute, and DOS_TEST_DIR, the DOS build's folder of the tests'
+# programs (KEYDRIVE.EXE, DEVTRAP.EXE, ...); failures=0, which fail MESSAGE counts up after reporting
 # the failure on standard error; then dosbox_need.
 dosbox_test_start() {
   local root
   root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd) || exit 1
   BUILD_DIR=$(cd "${BUILD_DIR:-$root/build}" && pwd) || exit 1
   DOS_BUILD_DIR=$(cd "${DOS_BUILD_DIR:-$root/build-dos}" && pwd) || exit 1
+  DOS_TEST_DIR=$DOS_BUILD_DIR/tests
   failures=0
   dosbox_need
 }

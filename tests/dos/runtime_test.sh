@@ -15,11 +15,11 @@ set -u
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/dosbox.sh"
 dosbox_test_start
-dosbox_require "$DOS_BUILD_DIR/RTPROBE.EXE" "$DOS_BUILD_DIR/DEVTRAP.EXE" "$DOS_BUILD_DIR/rtprobe.elf" "$BUILD_DIR/rt_probe"
+dosbox_require "$DOS_TEST_DIR/RTPROBE.EXE" "$DOS_TEST_DIR/DEVTRAP.EXE" "$DOS_TEST_DIR/rtprobe.elf" "$BUILD_DIR/rt_probe"
 command -v objdump >/dev/null || { echo "FAILED: objdump (binutils) is needed" >&2; exit 1; }
 
 # The return address of main's last call of rt::FreeMem.
-site=$(objdump -d -m i8086 "$DOS_BUILD_DIR/rtprobe.elf" | awk '
+site=$(objdump -d -m i8086 "$DOS_TEST_DIR/rtprobe.elf" | awk '
   /^[0-9a-f]+ <.*>:$/ { fn = $2; next }
   after { split($1, a, ":"); last = a[1]; after = 0 }
   fn == "<main>:" && /call.*<_ZN2rt7FreeMem/ { after = 1 }
@@ -32,7 +32,7 @@ layout() {  # FOLDER: what the probe expects beside it
 }
 
 dosbox_init || exit 1
-cp "$DOS_BUILD_DIR/RTPROBE.EXE" "$DOS_BUILD_DIR/DEVTRAP.EXE" "$DOSBOX_DRIVE/" || exit 1
+cp "$DOS_TEST_DIR/RTPROBE.EXE" "$DOS_TEST_DIR/DEVTRAP.EXE" "$DOSBOX_DRIVE/" || exit 1
 layout "$DOSBOX_DRIVE/P" && layout "$DOSBOX_DRIVE/F" || exit 1
 dosbox_batch_line 'CD \P' 'C:\RTPROBE >C:\P.OUT'
 dosbox_errorlevel 'C:\P.RC'

@@ -33,7 +33,7 @@ set -u
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/dosbox.sh"
 dosbox_test_start
-dosbox_require "$DOS_BUILD_DIR"/{MANUAL,PRODUCTS,VIEWER,KEYDRIVE,ZIRKOMAT,LINES,DEVTRAP}.EXE \
+dosbox_require "$DOS_BUILD_DIR"/{MANUAL,PRODUCTS,VIEWER}.EXE "$DOS_TEST_DIR"/{KEYDRIVE,ZIRKOMAT,LINES,DEVTRAP}.EXE \
   "$BUILD_DIR"/{manual,products,mkdoc,dos_reference}
 
 dosbox_init || exit 1
@@ -82,7 +82,7 @@ awk 'BEGIN {
 big_bytes=$(( $(wc -c <"$work/big.doc") - 182 ))
 ((big_bytes > 400000)) || { echo "FAILED: the large text has only $big_bytes bytes" >&2; exit 1; }
 
-cp "$DOS_BUILD_DIR"/{MANUAL,PRODUCTS,KEYDRIVE,ZIRKOMAT,LINES,DEVTRAP}.EXE "$c/" || exit 1
+cp "$DOS_BUILD_DIR"/{MANUAL,PRODUCTS}.EXE "$DOS_TEST_DIR"/{KEYDRIVE,ZIRKOMAT,LINES,DEVTRAP}.EXE "$c/" || exit 1
 
 # The cases: folder, program, host document, key script.
 cases=(SCROLLM SCROLLP SEARCH CONTENTS WRITEM WRITEP RAWP MENU GEN GENWRITE

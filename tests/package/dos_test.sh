@@ -13,7 +13,7 @@ set -u
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 DOS_BUILD_DIR=${DOS_BUILD_DIR:-$SOURCE_DIR/build-dos}
 programs=(VIEWER.EXE MANUAL.EXE PRODUCTS.EXE ADDRSETU.EXE)
-for program in "${programs[@]}" KEYDRIVE.EXE; do
+for program in "${programs[@]}" tests/KEYDRIVE.EXE; do
   [[ -f $DOS_BUILD_DIR/$program ]] || pkg_fail "no $DOS_BUILD_DIR/$program (make dos)"
 done
 pkg_tmpdir
@@ -89,7 +89,7 @@ fi
 source "$SOURCE_DIR/tests/dos/dosbox.sh"
 dosbox_init || pkg_fail "cannot set dosbox up"
 trap 'rm -rf "$tmp"; _dosbox_cleanup' EXIT
-cp "$tmp/elsewhere/MANUAL.EXE" "$DOS_BUILD_DIR/KEYDRIVE.EXE" "$DOSBOX_DRIVE/" && : >"$DOSBOX_DRIVE/KEYS.BIN" ||
+cp "$tmp/elsewhere/MANUAL.EXE" "$DOS_BUILD_DIR/tests/KEYDRIVE.EXE" "$DOSBOX_DRIVE/" && : >"$DOSBOX_DRIVE/KEYS.BIN" ||
   pkg_fail "cannot fill dosbox's drive"
 dosbox_batch_line 'C:\KEYDRIVE KEYS.BIN SCREENS.BIN TIMES.BIN C:\MANUAL.EXE'
 dosbox_errorlevel 'C:\RC.TXT'
