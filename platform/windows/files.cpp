@@ -1,10 +1,8 @@
 #include "platform/windows/files.h"
 
-#include <fcntl.h>
-#include <io.h>
-
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 namespace win {
 
@@ -137,32 +135,74 @@ std::wstring SelfFolder() {
   return slash == std::wstring::npos ? L"." : path.substr(0, slash);
 }
 
-WholeFile ReadWholeFile(const std::string& path) {
+WholeFile ReadWholeFile(const std::string& path, uint32_t max_lines) {
+  // Far more than any text the viewer can show; it keeps an endless input
+  // from running until memory is gone.
   constexpr size_t kLimit = 256u << 20;
+  const bool from_stdin = path == "-" || path.empty();
+  const std::string name = from_stdin ? "standard input" : path;
   WholeFile out;
-  if (path == "-" || path.empty()) {
-    _setmode(_fileno(stdin), _O_BINARY);
-    uint8_t block[65536];
-    for (;;) {
-      const size_t n = std::fread(block, 1, sizeof block, stdin);
-      out.bytes.insert(out.bytes.end(), block, block + n);
-      if (out.bytes.size() > kLimit) throw ReadError("standard input: more than 256 MB");
-      if (n < sizeof block) break;
-    }
-    if (std::ferror(stdin)) throw ReadError("cannot read standard input");
-    return out;
+  std::optional<ReadOnlyFile> file;
+  HANDLE h = GetStdHandle(STD_INPUT_HANDLE);
+  if (!from_stdin) {
+    file.emplace(Wide(path));
+    h = file->Handle();
+    out.id = IdOfHandle(h);
   }
-  const ReadOnlyFile file(Wide(path));
-  if (file.Size() > kLimit) throw ReadError(path + ": more than 256 MB");
-  out.bytes.resize(static_cast<size_t>(file.Size()));
-  file.ReadAt(0, out.bytes);
-  out.id = IdOfHandle(file.Handle());
+  uint8_t block[65536];
+  uint32_t lines = 0;
+  size_t end_of_last = 0;  // after the LF of line max_lines, once it is read
+  for (;;) {
+    DWORD n = 0;
+    if (!ReadFile(h, block, sizeof block, &n, nullptr)) {
+      const DWORD e = GetLastError();
+      // A pipe whose writer has gone is the input's end.
+      if (e == ERROR_BROKEN_PIPE || e == ERROR_HANDLE_EOF) break;
+      throw ReadError("cannot read " + name + ": " + ErrorText(e));
+    }
+    if (n == 0) break;
+    const size_t at = out.bytes.size();
+    out.bytes.insert(out.bytes.end(), block, block + n);
+    for (size_t i = at; lines < max_lines && i < out.bytes.size(); ++i) {
+      if (out.bytes[i] == '\n' && ++lines == max_lines) end_of_last = i + 1;
+    }
+    if (lines == max_lines && out.bytes.size() > end_of_last) {
+      out.bytes.resize(end_of_last);
+      out.rest_unread = true;
+      break;
+    }
+    if (out.bytes.size() > kLimit) throw ReadError("cannot read " + name + ": larger than 256 MB");
+  }
   return out;
 }
 
 bool StdinIsPipeOrFile() {
   const DWORD type = GetFileType(GetStdHandle(STD_INPUT_HANDLE));
   return type == FILE_TYPE_PIPE || type == FILE_TYPE_DISK;
+}
+
+bool StderrIsConsole() {
+  DWORD mode;
+  return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+}
+
+void WriteStderr(const std::string& utf8) {
+  std::fflush(stderr);
+  if (StderrIsConsole()) {
+    std::wstring wide = Wide(utf8);
+    DWORD written = 0;
+    for (size_t at = 0; at < wide.size(); at += written) {
+      const DWORD want = static_cast<DWORD>(std::min<size_t>(wide.size() - at, 16384));
+      if (!WriteConsoleW(GetStdHandle(STD_ERROR_HANDLE), wide.data() + at, want, &written,
+                         nullptr) ||
+          written == 0) {
+        return;
+      }
+    }
+    return;
+  }
+  std::fwrite(utf8.data(), 1, utf8.size(), stderr);
+  std::fflush(stderr);
 }
 
 }  // namespace win

@@ -86,15 +86,28 @@ const ReadOnlyFile& SelfImage();
 // The folder this program's file lies in, without a trailing separator.
 std::wstring SelfFolder();
 
-// A whole file, at most 256 MB; "-" reads standard input. Throws
-// ReadError.
+// The lines a shown text has at most: a document's line count is 16 bits.
+inline constexpr uint32_t kMaxShownLines = 65535;
+
+// A file the viewer is given to show ("-" or empty: standard input), up
+// to the end of its line max_lines (LF-ended, or the last without one), at
+// most 256 MB: when more follows, the rest is left unread (an endless pipe
+// ends there). Throws ReadError.
 struct WholeFile {
   std::vector<uint8_t> bytes;
   std::optional<FileId> id;  // for a file (not a pipe)
+  bool rest_unread = false;  // reading stopped at the line limit, more was there
 };
-WholeFile ReadWholeFile(const std::string& path);
+WholeFile ReadWholeFile(const std::string& path, uint32_t max_lines = kMaxShownLines);
 
 // Whether standard input is a pipe or a file, not a console.
 bool StdinIsPipeOrFile();
+
+// Whether standard error is a console.
+bool StderrIsConsole();
+
+// A message on standard error, given in UTF-8: on a console as its
+// characters (whatever the console's code page), else as the UTF-8 bytes.
+void WriteStderr(const std::string& utf8);
 
 }  // namespace win

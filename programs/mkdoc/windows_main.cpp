@@ -5,6 +5,7 @@
 #include <io.h>
 #include <windows.h>
 
+#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -15,7 +16,12 @@ int wmain(int argc, wchar_t** argv) {
   _setmode(_fileno(stdin), _O_BINARY);
   _setmode(_fileno(stdout), _O_BINARY);
   const bool terminal = _isatty(_fileno(stdout)) != 0;
-  if (terminal) SetConsoleOutputCP(CP_UTF8);
+  // The console shows the UTF-8 text as its characters; its code page is
+  // given back at the end, for the programs after this one.
+  static const UINT console_cp = GetConsoleOutputCP();
+  if (terminal && console_cp != CP_UTF8 && SetConsoleOutputCP(CP_UTF8)) {
+    std::atexit([] { SetConsoleOutputCP(console_cp); });
+  }
   std::ios::sync_with_stdio(false);
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) {

@@ -2,16 +2,20 @@
 // its own file, or the file it is given (a document, a program with one,
 // or a UTF-8 text), or the text piped to it when it carries no document.
 // With standard output redirected it writes the document's text as
-// Windows tools write text: UTF-8, CR LF line ends.
+// Windows tools write text: UTF-8, CR LF line ends. The command line comes
+// in UTF-16 (wmain) and is taken as UTF-8; messages go to a console as
+// its characters, whatever its code page.
 #include <fcntl.h>
 #include <io.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <exception>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/windows/console.h"
 #include "platform/windows/dos_host.h"
@@ -40,7 +44,7 @@ int WritePlainText(const std::string& name, const viewer::Document& doc) {
   });
   if (std::fflush(stdout) != 0) written = false;
   if (!written) {
-    std::fprintf(stderr, "%s: cannot write the text to standard output\n", name.c_str());
+    win::WriteStderr(name + ": cannot write the text to standard output\n");
     return 1;
   }
   return 0;
@@ -62,12 +66,18 @@ std::string ProgramName(const char* argv0) {
   return name;
 }
 
-void PrintUsage(FILE* to, const std::string& name) {
-  std::fprintf(to, "usage: %s [FILE]\n       %s --help | --version\n", name.c_str(), name.c_str());
+std::string Usage(const std::string& name) {
+  return "usage: " + name + " [FILE]\n       " + name + " --help | --version\n";
+}
+
+// A usage mistake: the message and the usage on standard error.
+bool Mistake(const std::string& name, const std::string& what) {
+  win::WriteStderr(name + ": " + what + "\n" + Usage(name));
+  return false;
 }
 
 void PrintHelp(const std::string& name) {
-  PrintUsage(stdout, name);
+  std::fputs(Usage(name).c_str(), stdout);
   std::fputs(
       "\n"
       "Shows a document full-screen in the console window, between a title row\n"
@@ -105,10 +115,10 @@ struct Arguments {
   std::string file;
 };
 
-bool Parse(int argc, char** argv, const std::string& name, Arguments& a) {
+bool Parse(const std::vector<std::string>& argv, const std::string& name, Arguments& a) {
   bool options_end = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
+  for (size_t i = 1; i < argv.size(); ++i) {
+    const std::string& arg = argv[i];
     if (!options_end && arg == "--") {
       options_end = true;
     } else if (!options_end && (arg == "--help" || arg == "-h" || arg == "/?")) {
@@ -116,17 +126,11 @@ bool Parse(int argc, char** argv, const std::string& name, Arguments& a) {
     } else if (!options_end && arg == "--version") {
       a.version = true;
     } else if (!options_end && arg.size() > 1 && arg[0] == '-') {
-      std::fprintf(stderr, "%s: unknown option \"%s\"\n", name.c_str(), arg.c_str());
-      PrintUsage(stderr, name);
-      return false;
+      return Mistake(name, "unknown option \"" + arg + "\"");
     } else if (a.file_given) {
-      std::fprintf(stderr, "%s: one FILE at most, not also \"%s\"\n", name.c_str(), arg.c_str());
-      PrintUsage(stderr, name);
-      return false;
+      return Mistake(name, "one FILE at most, not also \"" + arg + "\"");
     } else if (arg.empty()) {
-      std::fprintf(stderr, "%s: an empty FILE name\n", name.c_str());
-      PrintUsage(stderr, name);
-      return false;
+      return Mistake(name, "an empty FILE name");
     } else {
       a.file_given = true;
       a.file = arg;
@@ -156,20 +160,58 @@ int Show(win::WinDosHost& host, const std::string& name, viewer::Document& doc,
     return win::Run(host,
                     [&](pc::Machine& machine) { viewer::Viewer(machine, doc, checked).Run(); });
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "%s: %s\n", name.c_str(), e.what());
+    win::WriteStderr(name + ": " + e.what() + "\n");
     return 1;
   }
+}
+
+// What the shown text left aside, told after the viewer has ended. On a
+// console the line stands on the status row, where the viewer leaves the
+// cursor: blanks after it cover the rest of the row.
+void ReportStandIns(const std::string& name, const std::string& file,
+                    const mkdoc::ShownDocument& shown, bool rest_unread) {
+  auto report = [&](const std::string& line) {
+    const size_t glyphs =
+        line.size() - static_cast<size_t>(std::count_if(line.begin(), line.end(), [](char c) {
+          return (static_cast<uint8_t>(c) & 0xC0) == 0x80;
+        }));
+    const size_t pad = win::StderrIsConsole() && glyphs < 79 ? 79 - glyphs : 0;
+    win::WriteStderr(line + std::string(pad, ' ') + "\n");
+  };
+  if (shown.unknown > 0) {
+    report(name + ": " + file + ": " + std::to_string(shown.unknown) +
+           (shown.unknown == 1 ? " character that code page 437 cannot show was"
+                               : " characters that code page 437 cannot show were") +
+           " shown as \"\u00BF\"");
+  }
+  if (shown.lines_cut > 0) {
+    report(name + ": " + file + ": " + std::to_string(shown.lines_cut) +
+           (shown.lines_cut == 1 ? " line was" : " lines were") +
+           " longer than the viewer holds and cut short");
+  }
+  if (shown.lines_left_out > 0) {
+    report(name + ": " + file + ": the viewer shows 65535 lines; the last " +
+           std::to_string(shown.lines_left_out) + " were left out");
+  }
+  if (rest_unread)
+    report(name + ": " + file + ": the viewer shows 65535 lines; the rest was not read");
 }
 
 int ShowText(win::WinDosHost& host, const std::string& name, const Arguments& args) {
   const bool from_stdin = !args.file_given || args.file == "-";
   const std::string shown_name = from_stdin ? "standard input" : args.file;
   mkdoc::ShownDocument shown;
+  bool rest_unread = false;
   try {
     const win::WholeFile file = win::ReadWholeFile(from_stdin ? "-" : args.file);
+    rest_unread = file.rest_unread;
     mkdoc::TextDefaults defaults;
     defaults.file_name = "TEXT.TXT";
     if (file.id) {
+      // The DOS form of the file's own name, unless that opens the very
+      // file shown; then the extension 437 (the code page T writes in).
+      // The host refuses to replace the shown file under any name all the
+      // same.
       defaults.file_name = mkdoc::DosFormOfName(BaseName(args.file));
       if (defaults.file_name.empty()) defaults.file_name = "TEXT.TXT";
       if (win::IdOfPath(win::Wide(defaults.file_name)) == file.id) {
@@ -180,31 +222,19 @@ int ShowText(win::WinDosHost& host, const std::string& name, const Arguments& ar
     }
     shown = mkdoc::OpenShownDocument(file.bytes, shown_name, defaults);
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "%s: %s\n", name.c_str(), e.what());
+    win::WriteStderr(name + ": " + e.what() + "\n");
     return 1;
   }
   viewer::Document doc(shown.bytes);
   const int code =
       win::StdoutIsConsole() ? Show(host, name, doc, nullptr) : WritePlainText(name, doc);
-  if (shown.unknown > 0) {
-    std::fprintf(
-        stderr, "%s: %s: %u character(s) that code page 437 cannot show were shown as \"\u00BF\"\n",
-        name.c_str(), shown_name.c_str(), static_cast<unsigned>(shown.unknown));
-  }
-  if (shown.lines_cut > 0) {
-    std::fprintf(stderr, "%s: %s: %u line(s) longer than the viewer holds were cut short\n",
-                 name.c_str(), shown_name.c_str(), static_cast<unsigned>(shown.lines_cut));
-  }
-  if (shown.lines_left_out > 0) {
-    std::fprintf(stderr, "%s: %s: the viewer shows 65535 lines; the last %u were left out\n",
-                 name.c_str(), shown_name.c_str(), static_cast<unsigned>(shown.lines_left_out));
-  }
+  ReportStandIns(name, shown_name, shown, rest_unread);
   return code;
 }
 
 int ShowAttached(win::WinDosHost& host, const std::string& name) {
   auto damaged = [&] {
-    std::fprintf(stderr, "%s: the attached document is damaged\n", name.c_str());
+    win::WriteStderr(name + ": the attached document is damaged\n");
     return 1;
   };
   std::unique_ptr<win::FileWindow> window, rest;
@@ -214,9 +244,8 @@ int ShowAttached(win::WinDosHost& host, const std::string& name) {
     const win::ReadOnlyFile& image = win::SelfImage();
     const viewer::Trailer trailer = ReadOwnTrailer(image);
     if (trailer.kind == viewer::Trailer::Kind::kNone) {
-      std::fprintf(stderr,
-                   "%s: no document is attached to this program (make one with: mkdoc attach)\n",
-                   name.c_str());
+      win::WriteStderr(name +
+                       ": no document is attached to this program (make one with: mkdoc attach)\n");
       return 1;
     }
     if (trailer.kind != viewer::Trailer::Kind::kPlaced || trailer.length < viewer::kTextOffset)
@@ -230,7 +259,7 @@ int ShowAttached(win::WinDosHost& host, const std::string& name) {
       return WritePlainText(name, *doc);
     }
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "%s: %s\n", name.c_str(), e.what());
+    win::WriteStderr(name + ": " + e.what() + "\n");
     return 1;
   }
   const int code = Show(host, name, *doc, checked.get());
@@ -239,10 +268,12 @@ int ShowAttached(win::WinDosHost& host, const std::string& name) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  const std::string name = ProgramName(argc > 0 ? argv[0] : nullptr);
+int wmain(int argc, wchar_t** wargv) {
+  std::vector<std::string> argv;
+  for (int i = 0; i < argc; ++i) argv.push_back(win::Utf8(wargv[i]));
+  const std::string name = ProgramName(argv.empty() ? nullptr : argv[0].c_str());
   Arguments args;
-  if (!Parse(argc, argv, name, args)) return 2;
+  if (!Parse(argv, name, args)) return 2;
   if (args.help) {
     PrintHelp(name);
     return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;

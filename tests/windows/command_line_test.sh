@@ -5,7 +5,8 @@
 # the text the host build's viewer writes to a pipe, in UTF-8 but with
 # CR LF line ends, as Windows tools write text; --help and --version
 # answer with 0, a usage mistake with 2 and the usage, a missing file with
-# 1 and its name, VIEWER.EXE without a document with 1.
+# 1 and its name, VIEWER.EXE without a document with 1. A file name
+# beyond ASCII is found; an endless pipe ends after 65,535 lines.
 set -u
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -49,6 +50,20 @@ for name in "${names[@]}"; do
   [[ -s $name.want ]] || { fail "$name: the host build wrote nothing"; continue; }
   cmp -s "$name.want" "$name.win" || fail "$name: the text differs from the host build's in CR LF: $(cmp "$name.want" "$name.win")"
 done
+
+# A file name beyond ASCII reaches the program whole (UTF-16 command
+# line); an endless pipe gives its first 65,535 lines, the rest unread and
+# said.
+printf 'Gr\xc3\xbc\xc3\x9fe\nzwei\n' >"$work/Übersicht.txt"
+run out err "$WIN_BUILD_DIR/VIEWER.EXE" "Übersicht.txt" </dev/null
+rc=$?
+[[ $rc == 0 && $(cat out) == $'Gr\xc3\xbc\xc3\x9fe\r\nzwei\r' ]] || fail "Übersicht.txt: exit code $rc, '$(cat out err)'"
+yes | timeout "$WINE_SECONDS" wine "$WIN_BUILD_DIR/VIEWER.EXE" >out 2>err
+rc=${PIPESTATUS[1]}
+[[ $rc == 0 && $(grep -c $'^y\r$' out) == 65535 && $(wc -l <out) == 65535 ]] ||
+  fail "yes | VIEWER.EXE: exit code $rc, $(wc -l <out) lines"
+[[ $(cat err) == *"standard input: the viewer shows 65535 lines; the rest was not read"* ]] ||
+  fail "yes | VIEWER.EXE said: '$(cat err)'"
 
 # --help, --version, usage mistakes, a missing file, no document.
 run out err "$WIN_BUILD_DIR/VIEWER.EXE" --help </dev/null
