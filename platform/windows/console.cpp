@@ -14,6 +14,8 @@
 namespace win {
 namespace {
 
+constexpr UINT kControlCExit = 0xC000013A;  // STATUS_CONTROL_C_EXIT
+
 // What the console was before the program, for every way out. Kept in one
 // place that the control handler's thread can reach too.
 struct Saved {
@@ -44,9 +46,15 @@ void TakeOver() {
   InterlockedExchange(&g_saved.active, 1);
 }
 
-BOOL WINAPI OnControl(DWORD) {
+// Ctrl-Break (Ctrl-C too, where another process sends it as an event),
+// the console closed, log-off and shut-down: the console restored, the
+// program ends with the code Windows gives a console program ended by
+// them. While a program started with M runs (the console given back),
+// Ctrl-C and Ctrl-Break are that program's.
+BOOL WINAPI OnControl(DWORD event) {
+  if (g_saved.active == 0 && (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT)) return TRUE;
   Restore();
-  return FALSE;  // the default action ends the process
+  ExitProcess(kControlCExit);
 }
 
 // How often a waiting keyboard looks at the window's size.
@@ -303,7 +311,7 @@ int Run(pc::DosHost& host, const std::function<void(pc::Machine&)>& program) {
     return exit.code;
   } catch (const pc::ProgramBreak&) {
     finish();
-    return static_cast<int>(0xC000013A);
+    return static_cast<int>(kControlCExit);
   } catch (...) {
     finish();
     throw;

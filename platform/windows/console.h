@@ -17,8 +17,10 @@
 // The input and output modes, the cursor's shape and the text attribute
 // are restored on every way out: the program's return or exit, Ctrl-C at a
 // DOS line input, an exception, and the console's Ctrl-Break, close, log-off
-// and shut-down events (from the console's own thread, before the default
-// action ends the process). The screen stays as the program left it, the
+// and shut-down events (on the thread the console starts for them, which
+// then ends the process with 0C000013Ah, STATUS_CONTROL_C_EXIT, as Windows'
+// own action would; while a program started with M runs, Ctrl-C and
+// Ctrl-Break are that program's). The screen stays as the program left it, the
 // cursor where the PC's is (the status row's start, where the viewer
 // ends): the command interpreter's prompt then begins a new line below it,
 // as COMMAND.COM's did.

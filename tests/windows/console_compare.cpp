@@ -1,4 +1,4 @@
-// console_compare DOCUMENT KEYS SCREENS [ROWS]: compares the screens that
+// console_compare [OPTION...] DOCUMENT KEYS SCREENS [ROWS]: compares the screens that
 // WINDRIVE recorded in a Windows console (SCREENS) with the simulated PC's
 // for the same document and keys (KEYS, the BIOS words WINDRIVE typed),
 // on a colour screen of ROWS x 80 (25 unless given). The viewer runs on
@@ -16,9 +16,18 @@
 // time once the window had changed (or 1.5 s had passed): where a cell
 // blinks, the second record must show the blink's other phase, else the
 // same screen.
+// With --resize N R C the screen is made R rows by C columns at the key
+// wait before key N (WINDRIVE --resize); with --break the program ends at
+// the key wait after the last key, as Ctrl-Break ends it in the console
+// (WINDRIVE --break), with the exit code of STATUS_CONTROL_C_EXIT.
 // Prints the first difference (record, row, column) and exits 1; 0 when
 // every record is equal and none is missing or left over; 2 for a usage
 // error.
+//
+// console_compare --shown-text TEXT DOCUMENT [NAME] writes the document
+// that the viewer shows for TEXT piped into it, or, with NAME, for TEXT
+// given as the file NAME (its DOS form the write-out name, NAME the
+// title).
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -29,6 +38,7 @@
 
 #include "platform/sim/sim_pc.h"
 #include "tests/dos/screen_record.h"
+#include "tools/mkdoc/text_document.h"
 #include "viewer/document.h"
 #include "viewer/viewer.h"
 
@@ -114,15 +124,60 @@ struct Compare {
 
 }  // namespace
 
+// The document the viewer makes of a text on its standard input.
+int WriteShownText(const std::string& text, const std::string& out_path, const char* name) {
+  try {
+    mkdoc::TextDefaults defaults;
+    defaults.file_name = "TEXT.TXT";
+    if (name != nullptr) {
+      defaults.file_name = mkdoc::DosFormOfName(name);
+      defaults.title = name;
+    }
+    const mkdoc::ShownDocument shown = mkdoc::OpenShownDocument(
+        ReadAll(text), name != nullptr ? name : "standard input", defaults);
+    std::ofstream out(out_path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(shown.bytes.data()),
+              static_cast<std::streamsize>(shown.bytes.size()));
+    if (!out.flush()) throw std::runtime_error("cannot write " + out_path);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "console_compare: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}
+
 int main(int argc, char** argv) {
-  const bool blink = argc > 1 && std::string(argv[1]) == "--blink";
-  if (blink) {
-    --argc;
-    ++argv;
+  if ((argc == 4 || argc == 5) && std::string(argv[1]) == "--shown-text")
+    return WriteShownText(argv[2], argv[3], argc == 5 ? argv[4] : nullptr);
+  bool blink = false, ctrl_break = false;
+  size_t resize_at = SIZE_MAX;
+  int resize_rows = 0, resize_cols = 0;
+  for (;;) {
+    const std::string option = argc > 1 ? argv[1] : "";
+    int used = 0;
+    if (option == "--blink") {
+      blink = true;
+      used = 1;
+    } else if (option == "--break") {
+      ctrl_break = true;
+      used = 1;
+    } else if (option == "--resize" && argc > 4) {
+      resize_at = std::strtoul(argv[2], nullptr, 10);
+      resize_rows = std::atoi(argv[3]);
+      resize_cols = std::atoi(argv[4]);
+      used = 4;
+    }
+    if (used == 0) break;
+    argc -= used;
+    argv += used;
   }
   const int rows = argc == 5 ? std::atoi(argv[4]) : 25;
-  if ((argc != 4 && argc != 5) || rows < 4 || rows > 60) {
-    std::fprintf(stderr, "usage: console_compare [--blink] DOCUMENT KEYS SCREENS [ROWS]\n");
+  if ((argc != 4 && argc != 5) || rows < 4 || rows > 60 ||
+      (resize_at != SIZE_MAX && (resize_rows < 4 || resize_cols < 1))) {
+    std::fprintf(stderr,
+                 "usage: console_compare [--blink] [--resize N ROWS COLS] [--break] DOCUMENT KEYS "
+                 "SCREENS [ROWS]\n"
+                 "       console_compare --shown-text TEXT DOCUMENT [NAME]\n");
     return 2;
   }
   try {
@@ -132,7 +187,10 @@ int main(int argc, char** argv) {
     pc::Machine::Config config;
     config.rows = rows;
     sim::SimPc sim(config);
-    for (size_t i = 0; i + 1 < words.size(); i += 2) sim.Type(pc::Key{words[i + 1], words[i]});
+    for (size_t i = 0; i + 1 < words.size(); i += 2) {
+      if (i / 2 == resize_at) sim.Resize(resize_rows, resize_cols);
+      sim.Type(pc::Key{words[i + 1], words[i]});
+    }
     sim.program = [](sim::SimPc&) { return pc::DosResult::Ok(); };
     Compare compare{screens, 0, 0, {}};
     sim.on_wait = [&](sim::SimPc& s) {
@@ -154,12 +212,16 @@ int main(int argc, char** argv) {
     // Ctrl-C at the line input ends a console program with
     // STATUS_CONTROL_C_EXIT, 0C000013Ah: its low byte is recorded.
     constexpr int kControlCExit = 0x3A;
-    if (end.kind == sim::RunEnd::Kind::kScriptEnded) {
+    if (end.kind == sim::RunEnd::Kind::kScriptEnded && !ctrl_break) {
       std::fprintf(stderr, "console_compare: the viewer did not end on the simulated PC\n");
       return 1;
     }
+    if (end.kind != sim::RunEnd::Kind::kScriptEnded && ctrl_break) {
+      std::fprintf(stderr, "console_compare: the viewer ended before the Ctrl-Break\n");
+      return 1;
+    }
     compare.Next(sim.machine(), screens::kEnd,
-                 end.kind == sim::RunEnd::Kind::kBreak ? kControlCExit : end.code);
+                 end.kind == sim::RunEnd::Kind::kExit ? end.code : kControlCExit);
     if (compare.difference.empty() && compare.at != screens.size()) {
       compare.difference =
           "the console has more records than the simulated PC's " + std::to_string(compare.record);

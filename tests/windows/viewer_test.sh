@@ -1,18 +1,26 @@
 #!/usr/bin/env bash
-# MANUAL.EXE, PRODUCTS.EXE and a generated document of more than 64 KB as
-# Windows console programs under wine, against the host build's viewer on
-# the simulated PC. Each case of the table below is a document and a key
-# script: WINDRIVE runs the program in its console with the script's keys
-# (dos_reference writes them as BIOS words, and the write-out files the
-# simulated PC's viewer leaves) and records the window at each key wait and
-# at the end; console_compare runs the same keys on the simulated PC and
-# compares every record cell for cell. The files that write-out (T,
-# Alt-T) leaves must be the simulated PC's byte for byte. The line input
-# edits as DOS's (F1, F3, Esc, Backspace); Ctrl-C there ends the program;
-# after every run the console's modes and cursor are as before it. M starts cmd.exe
-# /C ZIRKOMAT, the test's menu program beside the program, which marks the
-# whole window and MENU.TXT; the screens after it are the reference's full
-# redraw. D finds no default printer in wine's prefix: the printer is not
+# MANUAL.EXE, PRODUCTS.EXE, a generated document of more than 64 KB and a
+# text piped into VIEWER.EXE or given to it, as Windows console programs
+# under wine, against the host build's viewer on the simulated PC. Each
+# case of the table below is a document and a key script: WINDRIVE runs the
+# program in its console with the script's keys (dos_reference writes them
+# as BIOS words, and the write-out files the simulated PC's viewer leaves)
+# and records the window at each key wait and at the end; console_compare
+# runs the same keys on the simulated PC and compares every record cell
+# for cell. The files that write-out (T, Alt-T) leaves must be the
+# simulated PC's byte for byte; a text's write-out name is the DOS form of
+# its own (LANGE-LI.TEX), and T never replaces the file shown (SHOWN). The
+# line input edits as DOS's (F1, F3, Esc, Backspace); Ctrl-C there ends
+# the program; so do the console's Ctrl-Break and close events
+# (CTRLBREAK, CLOSE); after every run the console's modes, cursor and
+# attribute are as before it. A resize of the console's buffer and window
+# (RESIZE: 25 to 40 rows; RESIZE2: 50 rows to 30 of 100 columns) redraws
+# as on the simulated PC. M starts cmd.exe /C ZIRKOMAT, the test's menu
+# program beside the program, which marks the whole window and MENU.TXT;
+# the screens after it are the reference's full redraw; with the program
+# alone in its folder the ZIRKOMAT of PATH's absolute folder runs, never a
+# ZIRKOMAT.BAT in the current folder or a relative one of PATH (MENUPATH,
+# MENUCWD). D finds no default printer in wine's prefix: the printer is not
 # ready, and the screens are the full redraw all the same. VIEWER.EXE,
 # which carries no document, ends at once with 1.
 set -u
@@ -42,50 +50,99 @@ awk 'BEGIN {
 "$BUILD_DIR/mkdoc" attach "$work/gen.doc" --viewer "$WIN_BUILD_DIR/VIEWER.EXE" -o "$work/GEN.EXE" || exit 1
 "$BUILD_DIR/mkdoc" extract "$WIN_BUILD_DIR/MANUAL.EXE" -o "$work/manual.doc" || exit 1
 "$BUILD_DIR/mkdoc" extract "$WIN_BUILD_DIR/PRODUCTS.EXE" -o "$work/products.doc" || exit 1
-cp "$WIN_BUILD_DIR"/{MANUAL,PRODUCTS,ZIRKOMAT}.EXE "$work/" || exit 1
+cp "$WIN_BUILD_DIR"/{MANUAL,PRODUCTS,VIEWER,ZIRKOMAT}.EXE "$work/" || exit 1
+# A text with colour, a tab and characters beyond ASCII: piped into the
+# bare viewer, and given as a file of a long name.
+{
+  printf 'Eine Liste aus der Pipe\n\n'
+  for i in $(seq 1 60); do printf 'Zeile %02d\tGr\xc3\xbc\xc3\x9fe \033[1;31mrot\033[0m Ende\n' "$i"; done
+} >"$work/list.txt"
+"$BUILD_DIR/console_compare" --shown-text "$work/list.txt" "$work/piped.doc" || exit 1
+"$BUILD_DIR/console_compare" --shown-text "$work/list.txt" "$work/named.doc" "lange-liste.text" || exit 1
+# The menu program elsewhere: PRODUCTS.EXE alone in bare/, ZIRKOMAT.EXE in
+# menu/ (an absolute folder of PATH), and a ZIRKOMAT.BAT that must never
+# run in the current folder (and in a relative folder of PATH).
+mkdir "$work/bare" "$work/menu" || exit 1
+cp "$WIN_BUILD_DIR/PRODUCTS.EXE" "$work/bare/" && cp "$WIN_BUILD_DIR/ZIRKOMAT.EXE" "$work/menu/" || exit 1
+printf '@echo AUS DEM ARBEITSORDNER>>MENU.TXT\r\n' >"$work/cwd.bat"
 
-# The cases: program, document, key script.
-cases=(SCROLLM SCROLLP SEARCH LINEINPUT BREAK CONTENTS WRITEM WRITEP RAWP PRINT MENU GEN GENWRITE ROWS50)
+# The cases: program, document, key script; where given, the rows, the
+# program's arguments, PATH's folders before wine's own (WINEPATH), and
+# the options of WINDRIVE and console_compare.
+cases=(SCROLLM SCROLLP SEARCH LINEINPUT BREAK CTRLBREAK CLOSE CONTENTS WRITEM WRITEP RAWP PRINT MENU
+  MENUPATH MENUCWD GEN GENWRITE ROWS50 RESIZE RESIZE2 PIPE NAMED SHOWN)
 declare -A program=(
   [SCROLLM]=MANUAL [SCROLLP]=PRODUCTS [SEARCH]=MANUAL [LINEINPUT]=MANUAL [BREAK]=PRODUCTS
-  [CONTENTS]=MANUAL [WRITEM]=MANUAL
-  [WRITEP]=PRODUCTS [RAWP]=PRODUCTS [PRINT]=PRODUCTS [MENU]=PRODUCTS [GEN]=GEN [GENWRITE]=GEN [ROWS50]=MANUAL)
-declare -A rows=([ROWS50]=50)
+  [CTRLBREAK]=PRODUCTS [CLOSE]=MANUAL [CONTENTS]=MANUAL [WRITEM]=MANUAL [WRITEP]=PRODUCTS
+  [RAWP]=PRODUCTS [PRINT]=PRODUCTS [MENU]=PRODUCTS [MENUPATH]=bare/PRODUCTS [MENUCWD]=bare/PRODUCTS
+  [GEN]=GEN [GENWRITE]=GEN [ROWS50]=MANUAL [RESIZE]=MANUAL [RESIZE2]=PRODUCTS [PIPE]=VIEWER
+  [NAMED]=VIEWER [SHOWN]=VIEWER)
+declare -A rows=([ROWS50]=50 [RESIZE2]=50)
+declare -A arguments=([NAMED]=lange-liste.text [SHOWN]=HANDBUCH.TXT)
+declare -A winepath=([MENUPATH]=".;Z:$work/menu" [MENUCWD]=".;menu")
+declare -A windrive=(
+  [CTRLBREAK]=--break [CLOSE]=--close [RESIZE]="--resize 3 40 80" [RESIZE2]="--resize 2 30 100"
+  [PIPE]="--stdin Z:$work/list.txt")
+declare -A compare=([CTRLBREAK]=--break [CLOSE]=--break [RESIZE]="--resize 3 40 80"
+  [RESIZE2]="--resize 2 30 100")
 declare -A document=(
-  [MANUAL]=$work/manual.doc [PRODUCTS]=$work/products.doc [GEN]=$work/gen.doc)
+  [MANUAL]=$work/manual.doc [PRODUCTS]=$work/products.doc [bare/PRODUCTS]=$work/products.doc
+  [GEN]=$work/gen.doc [PIPE]=$work/piped.doc [NAMED]=$work/named.doc [SHOWN]=$work/manual.doc)
 declare -A script=(
   [SCROLLM]='PgDn End Home Right Right Left Left Left PgDn Down Down Up PgUp PgUp Up Escape'
   [SCROLLP]='PgDn PgDn Right Right Right Right Right Right Right Right Right Right Right Right Right Right Right Right Right Right Right Right Right Right Right Left End Up Escape'
   [SEARCH]='S =xqzqx Enter S =druckerx BSpace Enter W W Space S =straße Enter PgDn S Enter Escape'
   [LINEINPUT]='S =drucker Enter S F3 Enter S =xy Escape =handbuch Enter S F1 F1 BSpace Enter Escape'
   [BREAK]='PgDn S =abc C-c'
+  [CTRLBREAK]='PgDn PgDn'
+  [CLOSE]='PgDn S =abc'
   [CONTENTS]='I Down Down Enter PgDn I End PgUp Up Enter I Escape F3 F10 F1 F9 Escape'
   [WRITEM]='PgDn T PgDn Escape'
   [WRITEP]='T Escape'
   [RAWP]='M-t PgUp Escape'
   [PRINT]='PgDn D PgDn Escape'
   [MENU]='PgDn M PgDn Escape'
+  [MENUPATH]='PgDn M PgDn Escape'
+  [MENUCWD]='PgDn M PgDn Escape'
   [GEN]='PgDn PgDn End Home I PgDn Down Enter F5 F10 S =suchwort7 Enter W W Right Right Home PgDn Escape'
   [GENWRITE]='End M-t Home Escape'
-  [ROWS50]='PgDn End Up Home S =drucker Enter I PgDn Enter F2 Right Escape')
+  [ROWS50]='PgDn End Up Home S =drucker Enter I PgDn Enter F2 Right Escape'
+  [RESIZE]='PgDn Down S =drucker Enter PgDn End Escape'
+  [RESIZE2]='PgDn End I Enter Right Escape'
+  [PIPE]='PgDn S =rot Enter End T Escape'
+  [NAMED]='End T Escape'
+  [SHOWN]='PgDn T Escape')
 
 screens=0
 for name in "${cases[@]}"; do
   dir=$work/$name
   mkdir "$dir" || exit 1
   printf '%s\n' "${script[$name]}" >"$dir/script"
-  doc=${document[${program[$name]}]}
+  doc=${document[$name]:-${document[${program[$name]}]}}
+  case $name in
+    MENUPATH | MENUCWD) cp "$work/cwd.bat" "$dir/ZIRKOMAT.BAT" && mkdir "$dir/menu" &&
+      cp "$work/cwd.bat" "$dir/menu/ZIRKOMAT.BAT" || exit 1 ;;
+    NAMED) cp "$work/list.txt" "$dir/lange-liste.text" || exit 1 ;;
+    SHOWN) cp "$work/manual.doc" "$dir/HANDBUCH.TXT" || exit 1 ;;
+  esac
   "$BUILD_DIR/dos_reference" "$doc" "$dir/script" "$dir/KEYS.BIN" "$dir/ref.screens" \
     "$dir/ref" "${rows[$name]:-25}" || exit 1
-  wine_console "${rows[$name]:-25}" "$dir" wine "$WIN_BUILD_DIR/WINDRIVE.EXE" KEYS.BIN SCREENS.BIN \
-    "Z:$work/${program[$name]}.EXE"
+  run=(wine)
+  [[ -n ${winepath[$name]:-} ]] && run=(env "WINEPATH=${winepath[$name]}" wine)
+  # shellcheck disable=SC2086
+  wine_console "${rows[$name]:-25}" "$dir" "${run[@]}" "$WIN_BUILD_DIR/WINDRIVE.EXE" ${windrive[$name]:-} \
+    KEYS.BIN SCREENS.BIN "Z:$work/${program[$name]}.EXE" ${arguments[$name]:-}
   rc=$?
   ((rc == 0)) || { fail "$name: WINDRIVE ended with $rc"; continue; }
-  if ! n=$("$BUILD_DIR/console_compare" "$doc" "$dir/KEYS.BIN" "$dir/SCREENS.BIN" "${rows[$name]:-25}"); then
+  # shellcheck disable=SC2086
+  if ! n=$("$BUILD_DIR/console_compare" ${compare[$name]:-} "$doc" "$dir/KEYS.BIN" "$dir/SCREENS.BIN" \
+    "${rows[$name]:-25}"); then
     fail "$name: the console's screens differ from the simulated PC's"
     continue
   fi
   screens=$((screens + n))
+  echo "$name: $n screens"
+  [[ $name == SHOWN ]] && continue
   for f in "$dir/ref"/*; do
     [[ -e $f ]] || continue
     base=$(basename "$f")
@@ -98,7 +155,15 @@ for name in "${cases[@]}"; do
 done
 [[ $(cat "$work/MENU/MENU.TXT" 2>/dev/null) == ZIRKOMAT$'\r' ]] ||
   fail "ZIRKOMAT did not run once: '$(cat "$work/MENU/MENU.TXT" 2>/dev/null)'"
-for f in WRITEM/HANDBUCH.TXT WRITEP/PRODUKTE.TXT RAWP/PRODUKTE.TXT GENWRITE/ERZEUGT.TXT; do
+[[ $(cat "$work/MENUPATH/MENU.TXT" 2>/dev/null) == ZIRKOMAT$'\r' ]] ||
+  fail "MENUPATH: not the ZIRKOMAT of PATH's absolute folder ran once: '$(cat "$work/MENUPATH/MENU.TXT" 2>/dev/null)'"
+[[ ! -e $work/MENUCWD/MENU.TXT ]] ||
+  fail "MENUCWD: a menu program of the current folder or a relative folder ran: '$(cat "$work/MENUCWD/MENU.TXT")'"
+cmp -s "$work/SHOWN/HANDBUCH.TXT" "$work/manual.doc" || fail "SHOWN: T replaced the shown file HANDBUCH.TXT"
+left=$(cd "$work/SHOWN" && ls | grep -v -x -e HANDBUCH.TXT -e KEYS.BIN -e SCREENS.BIN -e script -e ref.screens -e ref)
+[[ -z $left ]] || fail "SHOWN: the refused write-out left $left"
+for f in WRITEM/HANDBUCH.TXT WRITEP/PRODUKTE.TXT RAWP/PRODUKTE.TXT GENWRITE/ERZEUGT.TXT PIPE/TEXT.TXT \
+  NAMED/LANGE-LI.TEX; do
   [[ -s $work/$f ]] || fail "no write-out file $f"
 done
 

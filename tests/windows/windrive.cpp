@@ -1,5 +1,6 @@
-// WINDRIVE [--blink] KEYS SCREENS PROGRAM [ARGUMENT...]: runs a console program in
-// this console with a key script, for the tests of the Windows build.
+// WINDRIVE [OPTION...] KEYS SCREENS PROGRAM [ARGUMENT...]: runs a console
+// program in this console with a key script, for the tests of the Windows
+// build.
 // KEYS holds the keys as little-endian BIOS words (tests/dos/screen_record.h);
 // each is typed with WriteConsoleInputW as the console gives it (the scan
 // code, the character, the modifier keys; a key-down and a key-up event).
@@ -12,16 +13,33 @@
 // types on without recording. A used-up script types Esc and Enter in
 // turn. When the program ends, the last screen is recorded with its exit
 // code (header bytes 6 and 7, which a console cannot tell, are 0FFh).
-// The console's input and output modes and its cursor must then be as
-// they were before the program: the driver fails otherwise.
-// With --blink every key wait is recorded twice: at once, and again when
-// the window has changed (the blink's next phase), or after 1.5 s.
+// The console's input and output modes, its cursor and its text attribute
+// (set to 1Eh for the run) must then be as they were before the program:
+// the driver fails otherwise.
+// Options:
+//   --blink          every key wait is recorded twice: at once, and again
+//                    when the window has changed (the blink's next phase),
+//                    or after 1.5 s
+//   --resize N R C   at the key wait before the script's key N (from 0),
+//                    once it is recorded, the console is made R rows by C
+//                    columns (buffer and window) in place of a key; the
+//                    program's next wait is recorded as usual
+//   --break          at the first key wait after the script's last key,
+//                    once it is recorded, the console's Ctrl-Break event
+//                    goes to the program in place of a key
+//                    (SendControlEvent)
+//   --close          the same with the event of the console window closed
+//   --stdin FILE     the program's standard input is a pipe that FILE's
+//                    bytes are written into
 // A program that neither waits nor ends within 30 seconds is ended and the
 // driver fails. Exit codes: 0 done, 1 a failure, 2 a usage error.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/pc/cp437.h"
@@ -130,6 +148,35 @@ void Type(HANDLE in, pc::Key key) {
   WriteConsoleInputW(in, records, 2, &written);
 }
 
+// The console's buffer and window, R rows by C columns from the top left:
+// the buffer first where it grows, the window first where it shrinks.
+bool Resize(HANDLE out, int rows, int cols) {
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (!GetConsoleScreenBufferInfo(out, &info)) return false;
+  const COORD grown{static_cast<SHORT>(std::max<int>(cols, info.dwSize.X)),
+                    static_cast<SHORT>(std::max<int>(rows, info.dwSize.Y))};
+  const SMALL_RECT window{0, 0, static_cast<SHORT>(cols - 1), static_cast<SHORT>(rows - 1)};
+  return SetConsoleScreenBufferSize(out, grown) && SetConsoleWindowInfo(out, TRUE, &window) &&
+         SetConsoleScreenBufferSize(out, COORD{static_cast<SHORT>(cols), static_cast<SHORT>(rows)});
+}
+
+// A console control event for a process, delivered as the console
+// delivers it: a thread of the process's own that starts at the system's
+// CtrlRoutine, which calls the process's handlers and, where none takes
+// the event, ends the process.
+bool SendControlEvent(HANDLE process, DWORD event) {
+  const HMODULE base = GetModuleHandleW(L"kernelbase.dll");
+  const FARPROC routine = base != nullptr ? GetProcAddress(base, "CtrlRoutine") : nullptr;
+  if (routine == nullptr) return false;
+  HANDLE thread =
+      CreateRemoteThread(process, nullptr, 0,
+                         reinterpret_cast<LPTHREAD_START_ROUTINE>(reinterpret_cast<void*>(routine)),
+                         reinterpret_cast<void*>(static_cast<uintptr_t>(event)), 0, nullptr);
+  if (thread == nullptr) return false;
+  CloseHandle(thread);
+  return true;
+}
+
 std::wstring Quoted(const std::wstring& arg) {
   if (!arg.empty() && arg.find_first_of(L" \t\"") == std::wstring::npos) return arg;
   std::wstring out = L"\"";
@@ -143,13 +190,39 @@ std::wstring Quoted(const std::wstring& arg) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  const bool blink = argc > 1 && std::wstring(argv[1]) == L"--blink";
-  if (blink) {
-    --argc;
-    ++argv;
+  bool blink = false;
+  size_t resize_at = SIZE_MAX;
+  bool control = false;
+  int resize_rows = 0, resize_cols = 0;
+  DWORD control_event = CTRL_BREAK_EVENT;
+  const wchar_t* stdin_file = nullptr;
+  for (;;) {
+    const std::wstring option = argc > 1 ? argv[1] : L"";
+    int used = 0;
+    if (option == L"--blink") {
+      blink = true;
+      used = 1;
+    } else if (option == L"--resize" && argc > 4) {
+      resize_at = wcstoul(argv[2], nullptr, 10);
+      resize_rows = static_cast<int>(wcstol(argv[3], nullptr, 10));
+      resize_cols = static_cast<int>(wcstol(argv[4], nullptr, 10));
+      used = 4;
+    } else if (option == L"--break" || option == L"--close") {
+      control = true;
+      control_event = option == L"--break" ? CTRL_BREAK_EVENT : CTRL_CLOSE_EVENT;
+      used = 1;
+    } else if (option == L"--stdin" && argc > 2) {
+      stdin_file = argv[2];
+      used = 2;
+    }
+    if (used == 0) break;
+    argc -= used;
+    argv += used;
   }
-  if (argc < 4) {
-    fprintf(stderr, "usage: WINDRIVE [--blink] KEYS SCREENS PROGRAM [ARGUMENT...]\n");
+  if (argc < 4 || (resize_at != SIZE_MAX && (resize_rows < 1 || resize_cols < 1))) {
+    fprintf(stderr,
+            "usage: WINDRIVE [--blink] [--resize N ROWS COLS] [--break | --close] [--stdin FILE] KEYS "
+            "SCREENS PROGRAM [ARGUMENT...]\n");
     return 2;
   }
   Bytes words;
@@ -179,29 +252,74 @@ int wmain(int argc, wchar_t** argv) {
   GetConsoleMode(in, &in_mode);
   GetConsoleMode(out, &out_mode);
   GetConsoleCursorInfo(out, &cursor);
+  constexpr WORD kAttribute = 0x1E;
+  SetConsoleTextAttribute(out, kAttribute);
+
+  Bytes piped;
+  HANDLE pipe_read = nullptr, pipe_write = nullptr;
+  if (stdin_file != nullptr) {
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    if (!ReadAll(stdin_file, piped) || !CreatePipe(&pipe_read, &pipe_write, &inherit, 0) ||
+        !SetHandleInformation(pipe_write, HANDLE_FLAG_INHERIT, 0)) {
+      fprintf(stderr, "WINDRIVE: cannot pipe the standard input\n");
+      return 1;
+    }
+  }
 
   std::wstring line = Quoted(argv[3]);
   for (int i = 4; i < argc; ++i) line += L" " + Quoted(argv[i]);
   STARTUPINFOW si{};
   si.cb = sizeof si;
+  if (pipe_read != nullptr) {
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = pipe_read;
+    si.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+    si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  }
   PROCESS_INFORMATION pi{};
-  if (!CreateProcessW(argv[3], line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
-                      &pi)) {
+  if (!CreateProcessW(argv[3], line.data(), nullptr, nullptr, pipe_read != nullptr, 0, nullptr,
+                      nullptr, &si, &pi)) {
     fprintf(stderr, "WINDRIVE: cannot start the program (error %lu)\n", GetLastError());
     return 1;
+  }
+  std::thread feeder;
+  if (pipe_read != nullptr) {
+    CloseHandle(pipe_read);
+    feeder = std::thread([&] {
+      DWORD written = 0;
+      for (size_t at = 0; at < piped.size(); at += written) {
+        if (!WriteFile(pipe_write, piped.data() + at, static_cast<DWORD>(piped.size() - at),
+                       &written, nullptr)) {
+          break;
+        }
+      }
+      CloseHandle(pipe_write);
+    });
   }
   Bytes screens;
   size_t next = 0;
   bool used_up_esc = true;
+  int result = 0;
   auto type_next = [&] {
-    if (next < keys.size()) {
+    if (next == resize_at) {
+      resize_at = SIZE_MAX;
+      if (!Resize(out, resize_rows, resize_cols)) {
+        fprintf(stderr, "WINDRIVE: cannot resize the console (error %lu)\n", GetLastError());
+        result = 1;
+      }
+    } else if (next == keys.size() && control) {
+      control = false;
+      if (!SendControlEvent(pi.hProcess, control_event)) {
+        fprintf(stderr, "WINDRIVE: cannot send the control event (error %lu)\n", GetLastError());
+        result = 1;
+      }
+    } else if (next < keys.size()) {
       Type(in, keys[next++]);
     } else {
       Type(in, used_up_esc ? pc::KeyAt(pc::scan::kEsc, 0) : pc::KeyAt(pc::scan::kEnter, 0));
       used_up_esc = !used_up_esc;
     }
   };
-  int result = 0;
   for (;;) {
     HANDLE waits[3] = {bios, dos, pi.hProcess};
     const DWORD r = WaitForMultipleObjects(3, waits, FALSE, 30000);
@@ -228,19 +346,22 @@ int wmain(int argc, wchar_t** argv) {
   }
   CloseHandle(pi.hThread);
   CloseHandle(pi.hProcess);
+  if (feeder.joinable()) feeder.join();
   DWORD in_after = 0, out_after = 0;
   CONSOLE_CURSOR_INFO cursor_after{};
   GetConsoleMode(in, &in_after);
   GetConsoleMode(out, &out_after);
   GetConsoleCursorInfo(out, &cursor_after);
+  CONSOLE_SCREEN_BUFFER_INFO info_after{};
+  GetConsoleScreenBufferInfo(out, &info_after);
   if (in_after != in_mode || out_after != out_mode || cursor_after.dwSize != cursor.dwSize ||
-      cursor_after.bVisible != cursor.bVisible) {
+      cursor_after.bVisible != cursor.bVisible || info_after.wAttributes != kAttribute) {
     fprintf(stderr,
             "WINDRIVE: the console was not restored: input mode %lx, was %lx; output mode %lx, "
-            "was %lx; cursor %lu%s, was %lu%s\n",
+            "was %lx; cursor %lu%s, was %lu%s; attribute %02X, was %02X\n",
             in_after, in_mode, out_after, out_mode, cursor_after.dwSize,
-            cursor_after.bVisible ? "" : " hidden", cursor.dwSize,
-            cursor.bVisible ? "" : " hidden");
+            cursor_after.bVisible ? "" : " hidden", cursor.dwSize, cursor.bVisible ? "" : " hidden",
+            info_after.wAttributes, kAttribute);
     result = 1;
   }
   if (!WriteAll(argv[2], screens)) {
