@@ -1,6 +1,7 @@
 #include "platform/terminal/presenter.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -19,6 +20,8 @@ void AppendCode(std::string& s, int code) {
 // Black on black on the monochrome display shows nothing.
 bool MonoInvisible(uint8_t attr) { return (attr & 0x77) == 0x00; }
 
+int Nearest256OfPc(int pc);
+
 // A colour by its palette: base 38 for the foreground, 48 for the
 // background.
 void AppendColour(std::string& s, int base, int pc, Palette palette) {
@@ -31,7 +34,7 @@ void AppendColour(std::string& s, int base, int pc, Palette palette) {
     AppendCode(s, c.b);
   } else {
     AppendCode(s, 5);
-    AppendCode(s, Nearest256(VgaColour(pc)));
+    AppendCode(s, Nearest256OfPc(pc));
   }
 }
 
@@ -45,6 +48,17 @@ Rgb Palette256(int i) {
   }
   const int n = i - 16;
   return {kCubeLevels[n / 36], kCubeLevels[n / 6 % 6], kCubeLevels[n % 6]};
+}
+
+// The nearest of the 256 colours to each PC colour, worked out once: the
+// attribute strings ask for it 512 times when they are made.
+int Nearest256OfPc(int pc) {
+  static const std::array<uint8_t, 16> nearest = [] {
+    std::array<uint8_t, 16> t{};
+    for (int i = 0; i < 16; ++i) t[i] = static_cast<uint8_t>(Nearest256(VgaColour(i)));
+    return t;
+  }();
+  return nearest[pc & 0x0F];
 }
 
 }  // namespace
