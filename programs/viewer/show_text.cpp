@@ -1,6 +1,9 @@
 // The viewer program showing a text: a file given (a document, a program
 // with one, or a UTF-8 text) or the text piped to it, encoded for the
 // viewer as mkdoc encodes a source.
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdarg>
 #include <cstdint>
@@ -98,6 +101,12 @@ int RunViewer(host::PosixDosHost& host, const std::string& name, viewer::Documen
 
 bool OnScreen() { return terminal::StdoutIsTerminal() && terminal::CanAddressCursor(); }
 
+// The rows of the terminal on standard output; 0 where it does not say.
+int TerminalRows() {
+  struct winsize size {};
+  return ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 ? size.ws_row : 0;
+}
+
 }  // namespace
 
 int ShowText(host::PosixDosHost& host, const std::string& name, const std::string& file) {
@@ -145,11 +154,16 @@ int ShowText(host::PosixDosHost& host, const std::string& name, const std::strin
   LeftAside left;
   uint32_t lines = 0;
   try {
+    // On a terminal the first screen's lines go in first and show before
+    // the rest is encoded.
     mkdoc::TextStream stream(defaults);
-    stream.Add(input.first);
+    const bool on_screen = OnScreen();
+    const size_t taken =
+        on_screen ? FirstScreenBytes(input.first, TerminalRows()) : input.first.size();
+    stream.Add(std::span<const uint8_t>(input.first).first(taken));
     viewer::Document doc(stream.Bytes());
-    StreamedText text(input, stream, doc, input.ended);
-    if (OnScreen()) {
+    StreamedText text(input, stream, doc, taken);
+    if (on_screen) {
       code = RunViewer(host, name, doc, viewer::KeySet::kPager, &text, &text.Watch());
     } else {
       text.ReadAll();

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -75,18 +76,65 @@ std::vector<uint8_t> ReadRest(ShownInput& input, const std::string& name) {
   return all;
 }
 
+size_t FirstScreenBytes(std::span<const uint8_t> first, int rows) {
+  if (rows <= 0) return first.size();
+  auto at = first.begin();
+  for (int line = 0; line < rows; ++line) {
+    at = std::find(at, first.end(), '\n');
+    if (at == first.end()) return first.size();
+    ++at;
+  }
+  return static_cast<size_t>(at - first.begin());
+}
+
 StreamedText::StreamedText(ShownInput& input, mkdoc::TextStream& stream, viewer::Document& doc,
-                           bool ended)
-    : input_(input), stream_(stream), doc_(doc), ended_(ended || stream.Full()) {
-  if (ended && !stream.Full()) stream_.Finish();
-  doc_.Grow(stream_.Bytes());
+                           size_t taken)
+    : input_(input), stream_(stream), doc_(doc), held_from_(std::min(taken, input.first.size())) {
   watch_.fd = input_.fd;
+  if (held_from_ < input_.first.size() && !stream_.Full()) {
+    // A file is always ready to be read; a pipe may not be, so the watch
+    // takes a pipe of its own that is, until the held bytes are in.
+    if (!input_.id && ::pipe2(ready_, O_CLOEXEC) == 0) {
+      const char byte = 0;
+      if (::write(ready_[1], &byte, 1) == 1) watch_.fd = ready_[0];
+    }
+    watch_.armed = true;
+    doc_.Grow(stream_.Bytes());
+    return;
+  }
+  held_from_ = input_.first.size();
+  ended_ = input_.ended || stream_.Full();
+  if (input_.ended && !stream_.Full()) stream_.Finish();
+  doc_.Grow(stream_.Bytes());
   watch_.armed = !ended_;
+}
+
+StreamedText::~StreamedText() {
+  for (int fd : ready_) {
+    if (fd >= 0) ::close(fd);
+  }
+}
+
+void StreamedText::TakeHeld() {
+  stream_.Add(std::span<const uint8_t>(input_.first).subspan(held_from_));
+  held_from_ = 0;
+  std::vector<uint8_t>().swap(input_.first);
+  if (input_.ended && !stream_.Full()) stream_.Finish();
+  ended_ = input_.ended || stream_.Full();
+  watch_.fd = input_.fd;
+  for (int& fd : ready_) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
 }
 
 void StreamedText::Grown() { doc_.Grow(stream_.Bytes()); }
 
 bool StreamedText::ReadOnce(bool wait) {
+  if (held_from_ < input_.first.size()) {
+    TakeHeld();
+    return true;
+  }
   if (ended_) return false;
   if (!wait) {
     struct pollfd p = {input_.fd, POLLIN, 0};

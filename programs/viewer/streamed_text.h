@@ -39,10 +39,21 @@ void OpenShownInput(const std::string& path, ShownInput& input);
 // program: read whole), at most 256 MB. Throws host::ShownFileError.
 std::vector<uint8_t> ReadRest(ShownInput& input, const std::string& name);
 
+// How many of the first bytes make the first screen's lines on a terminal
+// of `rows` rows: up to the end of the line that fills it, or all of them.
+// The rest waits until the screen is shown (StreamedText takes it in first).
+size_t FirstScreenBytes(std::span<const uint8_t> first, int rows);
+
 class StreamedText final : public viewer::TextFeed {
  public:
-  // The stream holds the first bytes already; doc shows its bytes.
-  StreamedText(ShownInput& input, mkdoc::TextStream& stream, viewer::Document& doc, bool ended);
+  // The stream holds the first `taken` of the input's first bytes already;
+  // doc shows its bytes. The rest of them is taken in before anything is
+  // read: the watch stands ready for them at once, so they come in right
+  // after the first screen without a key.
+  StreamedText(ShownInput& input, mkdoc::TextStream& stream, viewer::Document& doc, size_t taken);
+  ~StreamedText() override;
+  StreamedText(const StreamedText&) = delete;
+  StreamedText& operator=(const StreamedText&) = delete;
 
   bool Take() override;
   bool WaitMore() override;
@@ -57,11 +68,16 @@ class StreamedText final : public viewer::TextFeed {
  private:
   // One read, waiting for it or not: false when nothing was there.
   bool ReadOnce(bool wait);
+  // The first bytes not taken in yet, into the stream; the watch goes back
+  // to the input.
+  void TakeHeld();
   void Grown();
 
   ShownInput& input_;
   mkdoc::TextStream& stream_;
   viewer::Document& doc_;
+  size_t held_from_;         // input_.first from here on is not in the stream yet
+  int ready_[2] = {-1, -1};  // a pipe that always has a byte: the watch while bytes are held
   bool ended_ = false;
   terminal::WatchedInput watch_;
 };

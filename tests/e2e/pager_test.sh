@@ -149,6 +149,19 @@ e2e_keys q
 check "slow pipe: q ends with 0" equals "$(e2e_wait_exit)" 0
 e2e_cleanup
 
+# ---- a first read of more lines than the screen shows, then a pause: the
+# first screen's lines show first, and the rest of what came is counted
+# at once, with no key and nothing more from the producer
+e2e_start burst bash -c "(seq -f 'row %g' 60; sleep 6) | $(printf '%q' "$viewer")"
+check "a burst, then a pause: the first screen" e2e_wait_row 23 "row 23" 3
+check "a burst, then a pause: all 60 lines counted before the producer ends" \
+  e2e_wait_for "Zeile 1/60+" 3
+e2e_keys G
+check "a burst, then a pause: G waits for the end" e2e_wait_row 23 "row 60" 10
+e2e_keys q
+check "a burst, then a pause: q ends with 0" equals "$(e2e_wait_exit)" 0
+e2e_cleanup
+
 # ---- yes | viewer: 65,535 lines, the rest unread, exit 0
 e2e_start yes bash -c "yes | $(printf '%q' "$viewer")"
 check "yes: the first screen" e2e_wait_row 1 "y"
