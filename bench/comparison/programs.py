@@ -31,8 +31,13 @@ def rows_match(screen, expected):
 
 
 class Text:
-    def __init__(self, name, path, lines):
+    """A text the programs show. piped: it comes through a pipe, not as a
+    file named on the command line. lines may be only the text's first
+    lines where no step goes further (a start-up on a huge text)."""
+
+    def __init__(self, name, path, lines, piped=False):
         self.name, self.path, self.lines = name, path, lines
+        self.piped = piped
         self.file = os.path.basename(path)
         self.width = max((len(l) for l in lines), default=0)
 
@@ -103,6 +108,26 @@ class Ours(Program):
         return keys, enter, self.screen(text, 1)
 
 
+class Pager(Program):
+    """The bare viewer showing a text file, or a pipe, in its pager: a title
+    row, the text rows, the status row with the line number; q quits."""
+    name = "ours"
+
+    def __init__(self, viewer, name="ours", rows=ROWS, cols=COLS):
+        super().__init__(rows, cols)
+        self.viewer = viewer
+        self.name = name
+        self.text_rows = rows - 2
+
+    def argv(self, text):
+        return [self.viewer] if text.piped else [self.viewer, text.file]
+
+    def start(self, text):
+        exp = [(1 + i, text.line(1 + i, "", self.cols)) for i in range(self.text_rows)]
+        exp.append((self.rows - 1, re.compile(r"Zeile\s+1/[0-9]+\+?\s+[0-9]+%$")))
+        return exp
+
+
 class Less(Program):
     """less with its defaults: the text rows and the prompt row; long lines
     chopped (-S) on a text wider than the screen."""
@@ -113,7 +138,7 @@ class Less(Program):
         self.text_rows = rows - 1
 
     def argv(self, text):
-        return ["less"] + (["-S"] if text.width > self.cols else []) + [text.file]
+        return ["less"] + (["-S"] if text.width > self.cols else []) + ([] if text.piped else [text.file])
 
     def screen(self, text, top, prompt):
         exp = [(i, text.line(top + i, "~", self.cols)) for i in range(self.text_rows)]
@@ -121,7 +146,7 @@ class Less(Program):
         return exp
 
     def start(self, text):
-        return self.screen(text, 1, text.file)
+        return self.screen(text, 1, ":" if text.piped else text.file)
 
     def pgdn(self, text, k):
         return KEY_PGDN, self.screen(text, 1 + k * self.text_rows, ":")

@@ -23,7 +23,12 @@ class StepTimeout(Exception):
 
 
 class Session:
-    def __init__(self, argv, cwd, env, rows=ROWS, cols=COLS):
+    """A program on a new pseudo-terminal. With stdin (a descriptor, the
+    read end of a pipe) the program reads that as its standard input and
+    its keys from the terminal; t_spawn, when given, is where its start-up
+    time begins (before the producer of its pipe was started)."""
+
+    def __init__(self, argv, cwd, env, rows=ROWS, cols=COLS, stdin=None, t_spawn=None):
         self.screen = Screen(rows, cols)
         master, slave = os.openpty()   # both close on exec
         fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", rows, cols, 0, 0))
@@ -32,10 +37,15 @@ class Session:
         # posix_spawn (a vfork) rather than fork: the harness's own start-up
         # cost stays small. The child is a session leader without a terminal,
         # so opening the pseudo-terminal's slave makes it its controlling one.
-        actions = [(os.POSIX_SPAWN_OPEN, 0, os.ttyname(slave), os.O_RDWR, 0),
-                   (os.POSIX_SPAWN_DUP2, 0, 1),
-                   (os.POSIX_SPAWN_DUP2, 0, 2)]
-        self.t_spawn = time.perf_counter()
+        if stdin is None:
+            actions = [(os.POSIX_SPAWN_OPEN, 0, os.ttyname(slave), os.O_RDWR, 0),
+                       (os.POSIX_SPAWN_DUP2, 0, 1),
+                       (os.POSIX_SPAWN_DUP2, 0, 2)]
+        else:
+            actions = [(os.POSIX_SPAWN_OPEN, 1, os.ttyname(slave), os.O_RDWR, 0),
+                       (os.POSIX_SPAWN_DUP2, 1, 2),
+                       (os.POSIX_SPAWN_DUP2, stdin, 0)]
+        self.t_spawn = time.perf_counter() if t_spawn is None else t_spawn
         self.pid = os.posix_spawnp(argv[0], argv, env, setsid=True, file_actions=actions)
         os.close(slave)
         self.fd = master
@@ -97,6 +107,15 @@ class Session:
         except OSError:
             pass
         return found.get("VmHWM"), found.get("RssAnon")
+
+    def cpu_s(self):
+        """The processor time the program has had so far (user and system,
+        from the scheduler's account in nanoseconds), or None."""
+        try:
+            with open("/proc/%d/schedstat" % self.pid) as f:
+                return int(f.read().split()[0]) / 1e9
+        except (OSError, ValueError, IndexError):
+            return None
 
     def quit(self, key, grace_s=5.0):
         """Sends the quit key, drains the output and reaps the program.
@@ -163,6 +182,7 @@ def nav_session(prog, text, cwd, env):
                                                "%s start-up on %s" % (prog.name, text.name),
                                                early=lambda sc: rows_match(sc, text_rows))
         r["start_text"] = s.early
+        r["start_cpu"] = s.cpu_s()
         times, sizes = [], []
         for k in range(1, pgdn_presses(prog, text) + 1):
             key, exp = prog.pgdn(text, k)
@@ -181,6 +201,50 @@ def nav_session(prog, text, cwd, env):
         s.kill()
         raise
     r["clean_exit"] = s.quit(prog.quit_key)
+    return r
+
+
+def start_session(prog, text, cwd, env, producer=None):
+    """Start-up to the first full screen, and the peak memory then. With
+    producer (an argv) the text comes through a pipe that the producer
+    writes into, started just before the program as a shell pipeline
+    starts both; the program reads its standard input."""
+    rfd = wfd = None
+    prod = None
+    t0 = None
+    if producer is not None:
+        rfd, wfd = os.pipe()
+        t0 = time.perf_counter()
+        prod = os.posix_spawnp(producer[0], producer, env,
+                               file_actions=[(os.POSIX_SPAWN_DUP2, wfd, 1), (os.POSIX_SPAWN_CLOSE, rfd),
+                                             (os.POSIX_SPAWN_OPEN, 2, os.devnull, os.O_WRONLY, 0)])
+        os.close(wfd)
+    try:
+        s = Session(prog.argv(text), cwd, env, prog.rows, prog.cols, stdin=rfd, t_spawn=t0)
+    finally:
+        if rfd is not None:
+            os.close(rfd)
+    try:
+        r = {}
+        first = prog.start(text)
+        r["start"], r["start_bytes"] = s.until(lambda sc: rows_match(sc, first), s.t_spawn,
+                                               "%s start-up on %s" % (prog.name, text.name))
+        r["start_cpu"] = s.cpu_s()
+        r["mem"], r["anon"] = s.memory_kib()
+    except BaseException:
+        s.kill()
+        if prod is not None:
+            os.kill(prod, signal.SIGKILL)
+            os.waitpid(prod, 0)
+        raise
+    r["clean_exit"] = s.quit(prog.quit_key)
+    if prod is not None:
+        # The producer ends on the closed pipe (SIGPIPE) once the program has.
+        try:
+            os.kill(prod, signal.SIGTERM)
+        except OSError:
+            pass
+        os.waitpid(prod, 0)
     return r
 
 

@@ -85,3 +85,13 @@ def reread_copy(program, copy):
         os.posix_fadvise(fd, 0, 0, os.POSIX_FADV_DONTNEED)
     finally:
         os.close(fd)
+
+
+def write_repeated(path, lines, times):
+    """A text of `lines` written `times` times over: a huge file without
+    holding its lines; the lines it starts with are `lines`' own."""
+    block = ("\n".join(lines) + "\n").encode("utf-8")
+    with open(path, "wb") as f:
+        for _ in range(times):
+            f.write(block)
+    return len(block) * times
