@@ -5,7 +5,8 @@
 # "¿", counted on standard error after Esc); the text piped into the bare
 # viewer; F2 on a shown text in its own folder (the source unchanged, the
 # text written under another name); a text that looks like a document
-# source is only text; and the clear refusals.
+# source is only text, from a file or a pipe; a line longer than the
+# viewer holds, cut and said after the exit; and the clear refusals.
 set -u
 export LC_ALL=C.UTF-8
 here=$(cd "$(dirname "$0")" && pwd)
@@ -80,13 +81,50 @@ check "source text: the file written is the text with CR LF" \
   equals "$(tr -d '\r' <"$tmp/src/SOURCE.437")" "$(cat "$tmp/src/source.txt")"
 e2e_cleanup
 
-# ---- a pipe into the bare viewer; the keys come from the terminal
-e2e_start pipe bash -c "printf 'aus der Leitung\nzweite\n' | $(printf '%q' "$viewer")"
+# ---- a line longer than the viewer holds (70,000 characters, no run in
+# it): shown cut short, the next line after it, the cut counted and said
+# after Esc, on the terminal and in pipe mode alike
+awk 'BEGIN { for (i = 0; i < 7000; i++) printf "Wort%05d ", i; print ""; print "danach" }' \
+  >"$tmp/long.txt"
+e2e_start file-long bash -c "$(in_dir "$tmp" "$viewer" long.txt)"
+check "long line: shown" e2e_wait_for "Wort00000 Wort00001"
+check "long line: its start on text row 1" begins "$(e2e_row 1)" "Wort00000 Wort00001 Wort00002"
+check "long line: the next line on row 2" equals "$(e2e_row 2)" "danach"
+e2e_keys Escape
+check "long line: Esc ends with 0" equals "$(e2e_wait_exit)" 0
+check "long line: after Esc, the cut said" \
+  e2e_wait_for "viewer: long.txt: 1 line was longer than the viewer holds and cut short"
+e2e_cleanup
+"$viewer" "$tmp/long.txt" >"$tmp/long.out" 2>"$tmp/err"
+check "long line, pipe mode: exit 0" equals "$?" 0
+check "long line, pipe mode: the cut said" equals "$(cat "$tmp/err")" \
+  "viewer: $tmp/long.txt: 1 line was longer than the viewer holds and cut short"
+check "long line, pipe mode: two lines, the first cut" \
+  equals "$(awk '{ print (length($0) > 60000 && length($0) < 70000) }' "$tmp/long.out" | tr '\n' ' ')" "1 0 "
+check "long line, pipe mode: the line's start as it stands" \
+  equals "$(head -n 1 "$tmp/long.out" | head -c 60000)" "$(head -n 1 "$tmp/long.txt" | head -c 60000)"
+
+# ---- a pipe into the bare viewer; the keys come from the terminal. What
+# reads like a source's header and markup is only text here too.
+e2e_start pipe bash -c "cd $(printf '%q' "$tmp/src") && printf 'aus der Leitung\nzweite\n' | $(printf '%q' "$viewer")"
 check "pipe: the piped text" e2e_wait_row 1 "aus der Leitung"
 check "pipe: its second line" equals "$(e2e_row 2)" "zweite"
 e2e_keys Escape
 check "pipe: Esc ends with 0" equals "$(e2e_wait_exit)" 0
 check "pipe: modes restored" e2e_stty_same
+e2e_cleanup
+rm -f "$tmp/src/SOURCE.437"
+e2e_start pipe-source bash -c "cd $(printf '%q' "$tmp/src") && cat source.txt | $(printf '%q' "$viewer")"
+check "piped source text: its header line shown" e2e_wait_row 1 "file: MAKEFILE"
+check "piped source text: its markup shown as written" equals "$(e2e_row 3)" "~07 rot ~#I und ~#3"
+check "piped source text: written as TEXT.TXT" contains "$(e2e_row 24)" "F2=TEXT.TXT"
+e2e_keys F2
+check "piped source text: F2 wrote TEXT.TXT" e2e_until 10 test -s "$tmp/src/TEXT.TXT"
+e2e_keys Escape
+check "piped source text: Esc ends with 0" equals "$(e2e_wait_exit)" 0
+check "piped source text: the Makefile untouched" cmp "$tmp/src/Makefile" "$tmp/src/Makefile.orig"
+check "piped source text: the file written is the text with CR LF" \
+  equals "$(tr -d '\r' <"$tmp/src/TEXT.TXT")" "$(cat "$tmp/src/source.txt")"
 e2e_cleanup
 # A program with a document shows it, pipe or not, as it always has.
 e2e_start pipe-manual bash -c "echo nichts | $(printf '%q' "$manual")"
