@@ -67,10 +67,12 @@ e2e_cleanup
 mkdir -p "$tmp/src"
 printf 'all:\n\ttrue\n' >"$tmp/src/Makefile"
 cp "$tmp/src/Makefile" "$tmp/src/Makefile.orig"
-printf 'file: MAKEFILE\n---\n~07 rot ~#I und ~#3\n' >"$tmp/src/source.txt"
+printf 'file: MAKEFILE\n---\n~07 rot ~#I und ~#3\n~#IVerweis\n~#3Kapitel ~~ ~\n' >"$tmp/src/source.txt"
 e2e_start file-source bash -c "$(in_dir "$tmp/src" "$viewer" source.txt)"
 check "source text: its header line shown" e2e_wait_row 1 "file: MAKEFILE"
 check "source text: its markup shown as written" equals "$(e2e_row 3)" "~07 rot ~#I und ~#3"
+check "source text: a contents mark at a line's start shown" equals "$(e2e_row 4)" "~#IVerweis"
+check "source text: a chapter mark at a line's start shown" equals "$(e2e_row 5)" "~#3Kapitel ~~ ~"
 check "source text: written beside itself as NAME.437" contains "$(e2e_row 24)" "F2=SOURCE.437"
 e2e_keys F2
 check "source text: F2 wrote SOURCE.437" e2e_until 10 test -s "$tmp/src/SOURCE.437"
@@ -117,6 +119,8 @@ rm -f "$tmp/src/SOURCE.437"
 e2e_start pipe-source bash -c "cd $(printf '%q' "$tmp/src") && cat source.txt | $(printf '%q' "$viewer")"
 check "piped source text: its header line shown" e2e_wait_row 1 "file: MAKEFILE"
 check "piped source text: its markup shown as written" equals "$(e2e_row 3)" "~07 rot ~#I und ~#3"
+check "piped source text: the marks at lines' starts shown" \
+  equals "$(e2e_row 4) $(e2e_row 5)" "~#IVerweis ~#3Kapitel ~~ ~"
 check "piped source text: written as TEXT.TXT" contains "$(e2e_row 24)" "F2=TEXT.TXT"
 e2e_keys F2
 check "piped source text: F2 wrote TEXT.TXT" e2e_until 10 test -s "$tmp/src/TEXT.TXT"
