@@ -83,6 +83,18 @@ check "source text: the file written is the text with CR LF" \
   equals "$(tr -d '\r' <"$tmp/src/SOURCE.437")" "$(cat "$tmp/src/source.txt")"
 e2e_cleanup
 
+# ---- a text named as a DOS device is written under a name T can make
+mkdir -p "$tmp/dev"
+printf 'Konsole\n' >"$tmp/dev/con.txt"
+e2e_start file-device bash -c "$(in_dir "$tmp/dev" "$viewer" con.txt)"
+check "device-named text: written as CON_.TXT" e2e_wait_for "F2=CON_.TXT"
+e2e_keys F2
+check "device-named text: F2 wrote CON_.TXT" e2e_until 10 test -s "$tmp/dev/CON_.TXT"
+check "device-named text: no bell" equals "$(e2e_bell)" 0
+e2e_keys Escape
+check "device-named text: Esc ends with 0" equals "$(e2e_wait_exit)" 0
+e2e_cleanup
+
 # ---- a line longer than the viewer holds (70,000 characters, no run in
 # it): shown cut short, the next line after it, the cut counted and said
 # after Esc, on the terminal and in pipe mode alike

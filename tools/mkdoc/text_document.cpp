@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/pc/cp437.h"
+#include "platform/pc/dos_names.h"
 #include "platform/pc/transliteration.h"
 #include "platform/pc/utf8.h"
 #include "tools/mkdoc/encoder.h"
@@ -458,8 +459,11 @@ bool IsEncodedDocument(std::span<const uint8_t> bytes) {
 
 std::string DosFormOfName(const std::string& name) {
   const size_t dot = name.rfind('.');
-  const std::string base = DosPart(std::string_view(name).substr(0, dot), 8);
+  std::string base = DosPart(std::string_view(name).substr(0, dot), 8);
   if (base.empty()) return "";
+  // Neither a device (write-out could never make its file) nor an option.
+  if (pc::IsDosDeviceName(base)) base += '_';
+  if (base[0] == '-') base[0] = '_';
   if (dot == std::string::npos || dot + 1 == name.size()) return base;
   return base + "." + DosPart(std::string_view(name).substr(dot + 1), 3);
 }

@@ -112,7 +112,9 @@ bool IsEncodedDocument(std::span<const uint8_t> bytes);
 
 // The DOS form of a host file name: up to 8 characters before the last
 // ".", up to 3 after it, in upper case, every character DOS does not take
-// in names as "_". Empty when nothing of the name is left.
+// in names as "_"; a name DOS reserves for a device (CON, AUX.C) gets a
+// "_" after its base (CON_, AUX_.C), and a leading "-" becomes "_". Empty
+// when nothing of the name is left.
 std::string DosFormOfName(const std::string& name);
 
 }  // namespace mkdoc

@@ -369,5 +369,24 @@ TEST(ShownText, OverstruckManualPage) {
   EXPECT_EQ(r.rows[synopsis][row.find("SOURCE")].attr, 0x71);
 }
 
+// The write-out name of a shown text: a name write-out can make, never a
+// device DOS reserves (in any letter case, with any extension) and never
+// one a command line reads as an option.
+TEST(DosFormOfName, IsANameWriteOutCanMake) {
+  const struct {
+    const char* host;
+    const char* dos;
+  } cases[] = {
+      {"notes.md", "NOTES.MD"},   {"a b*?.txt", "A_B__.TXT"},
+      {"Makefile", "MAKEFILE"},   {"con.txt", "CON_.TXT"},
+      {"aux.c", "AUX_.C"},        {"NUL", "NUL_"},
+      {"Com9.h", "COM9_.H"},      {"lpt1", "LPT1_"},
+      {"clock$.x", "CLOCK$_.X"},  {"-rf.txt", "_RF.TXT"},
+      {"--help", "_-HELP"},       {"console.txt", "CONSOLE.TXT"},
+      {"com10.txt", "COM10.TXT"}, {".bashrc", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DosFormOfName(c.host), c.dos) << c.host;
+}
+
 }  // namespace
 }  // namespace mkdoc
