@@ -15,7 +15,8 @@
 #             build-dos/tests/), with the machine's g++ and binutils and our
 #             mkexe
 # make windows  build the Windows console programs into build-win/ (and
-#             build-win/zirkomat-windows.zip) with Debian's mingw-w64
+#             build-win/zirkomat-windows.zip; the Windows tests' programs
+#             apart in build-win/tests/) with Debian's mingw-w64
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan

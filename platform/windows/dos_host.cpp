@@ -251,10 +251,10 @@ pc::DosResult WinDosHost::Exec(std::string_view path, std::span<const uint8_t> t
     return pc::DosResult::Fail(e == ERROR_NOT_ENOUGH_MEMORY ? pc::kDosInsufficientMemory
                                                             : pc::kDosAccessDenied);
   }
-  // Ctrl-C and Ctrl-Break belong to the started program while it runs.
-  SetConsoleCtrlHandler(nullptr, TRUE);
+  // Ctrl-C and Ctrl-Break belong to the started program while it runs:
+  // the console's handler (console.cpp) leaves them to it while the
+  // console is given back.
   WaitForSingleObject(pi.hProcess, INFINITE);
-  SetConsoleCtrlHandler(nullptr, FALSE);
   DWORD code = 0;
   GetExitCodeProcess(pi.hProcess, &code);
   CloseHandle(pi.hThread);

@@ -20,7 +20,8 @@
 # the screens after it are the reference's full redraw; with the program
 # alone in its folder the ZIRKOMAT of PATH's absolute folder runs, never a
 # ZIRKOMAT.BAT in the current folder or a relative one of PATH (MENUPATH,
-# MENUCWD). D finds no default printer in wine's prefix: the printer is not
+# MENUCWD); a Ctrl-Break while ZIRKOMAT runs is ZIRKOMAT's, the viewer
+# goes on (MENUBREAK). D finds no default printer in wine's prefix: the printer is not
 # ready, and the screens are the full redraw all the same. VIEWER.EXE,
 # which carries no document, ends at once with 1.
 set -u
@@ -28,7 +29,7 @@ set -u
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/wine.sh"
 wine_test_start
-wine_require "$WIN_BUILD_DIR"/{MANUAL,PRODUCTS,VIEWER,WINDRIVE,ZIRKOMAT}.EXE \
+wine_require "$WIN_BUILD_DIR"/{MANUAL,PRODUCTS,VIEWER}.EXE "$WIN_TEST_DIR"/{WINDRIVE,ZIRKOMAT}.EXE \
   "$BUILD_DIR"/{mkdoc,dos_reference,console_compare}
 wine_init || exit 1
 work=$WINE_WORK
@@ -50,7 +51,7 @@ awk 'BEGIN {
 "$BUILD_DIR/mkdoc" attach "$work/gen.doc" --viewer "$WIN_BUILD_DIR/VIEWER.EXE" -o "$work/GEN.EXE" || exit 1
 "$BUILD_DIR/mkdoc" extract "$WIN_BUILD_DIR/MANUAL.EXE" -o "$work/manual.doc" || exit 1
 "$BUILD_DIR/mkdoc" extract "$WIN_BUILD_DIR/PRODUCTS.EXE" -o "$work/products.doc" || exit 1
-cp "$WIN_BUILD_DIR"/{MANUAL,PRODUCTS,VIEWER,ZIRKOMAT}.EXE "$work/" || exit 1
+cp "$WIN_BUILD_DIR"/{MANUAL,PRODUCTS,VIEWER}.EXE "$WIN_TEST_DIR/ZIRKOMAT.EXE" "$work/" || exit 1
 # A text with colour, a tab and characters beyond ASCII: piped into the
 # bare viewer, and given as a file of a long name.
 {
@@ -63,23 +64,24 @@ cp "$WIN_BUILD_DIR"/{MANUAL,PRODUCTS,VIEWER,ZIRKOMAT}.EXE "$work/" || exit 1
 # menu/ (an absolute folder of PATH), and a ZIRKOMAT.BAT that must never
 # run in the current folder (and in a relative folder of PATH).
 mkdir "$work/bare" "$work/menu" || exit 1
-cp "$WIN_BUILD_DIR/PRODUCTS.EXE" "$work/bare/" && cp "$WIN_BUILD_DIR/ZIRKOMAT.EXE" "$work/menu/" || exit 1
+cp "$WIN_BUILD_DIR/PRODUCTS.EXE" "$work/bare/" && cp "$WIN_TEST_DIR/ZIRKOMAT.EXE" "$work/menu/" || exit 1
 printf '@echo AUS DEM ARBEITSORDNER>>MENU.TXT\r\n' >"$work/cwd.bat"
 
 # The cases: program, document, key script; where given, the rows, the
-# program's arguments, PATH's folders before wine's own (WINEPATH), and
-# the options of WINDRIVE and console_compare.
+# program's arguments, its environment (WINEPATH: PATH's folders before
+# wine's own), and the options of WINDRIVE and console_compare.
 cases=(SCROLLM SCROLLP SEARCH LINEINPUT BREAK CTRLBREAK CLOSE CONTENTS WRITEM WRITEP RAWP PRINT MENU
-  MENUPATH MENUCWD GEN GENWRITE ROWS50 RESIZE RESIZE2 PIPE NAMED SHOWN)
+  MENUPATH MENUCWD MENUBREAK GEN GENWRITE ROWS50 RESIZE RESIZE2 PIPE NAMED SHOWN)
 declare -A program=(
   [SCROLLM]=MANUAL [SCROLLP]=PRODUCTS [SEARCH]=MANUAL [LINEINPUT]=MANUAL [BREAK]=PRODUCTS
   [CTRLBREAK]=PRODUCTS [CLOSE]=MANUAL [CONTENTS]=MANUAL [WRITEM]=MANUAL [WRITEP]=PRODUCTS
-  [RAWP]=PRODUCTS [PRINT]=PRODUCTS [MENU]=PRODUCTS [MENUPATH]=bare/PRODUCTS [MENUCWD]=bare/PRODUCTS
+  [RAWP]=PRODUCTS [PRINT]=PRODUCTS [MENU]=PRODUCTS [MENUPATH]=bare/PRODUCTS [MENUCWD]=bare/PRODUCTS [MENUBREAK]=PRODUCTS
   [GEN]=GEN [GENWRITE]=GEN [ROWS50]=MANUAL [RESIZE]=MANUAL [RESIZE2]=PRODUCTS [PIPE]=VIEWER
   [NAMED]=VIEWER [SHOWN]=VIEWER)
 declare -A rows=([ROWS50]=50 [RESIZE2]=50)
 declare -A arguments=([NAMED]=lange-liste.text [SHOWN]=HANDBUCH.TXT)
-declare -A winepath=([MENUPATH]=".;Z:$work/menu" [MENUCWD]=".;menu")
+declare -A environment=([MENUPATH]="WINEPATH=.;Z:$work/menu" [MENUCWD]="WINEPATH=.;menu"
+  [MENUBREAK]=ZIRKOMAT_BREAK=1)
 declare -A windrive=(
   [CTRLBREAK]=--break [CLOSE]=--close [RESIZE]="--resize 3 40 80" [RESIZE2]="--resize 2 30 100"
   [PIPE]="--stdin Z:$work/list.txt")
@@ -104,6 +106,7 @@ declare -A script=(
   [MENU]='PgDn M PgDn Escape'
   [MENUPATH]='PgDn M PgDn Escape'
   [MENUCWD]='PgDn M PgDn Escape'
+  [MENUBREAK]='PgDn M PgDn Escape'
   [GEN]='PgDn PgDn End Home I PgDn Down Enter F5 F10 S =suchwort7 Enter W W Right Right Home PgDn Escape'
   [GENWRITE]='End M-t Home Escape'
   [ROWS50]='PgDn End Up Home S =drucker Enter I PgDn Enter F2 Right Escape'
@@ -128,9 +131,9 @@ for name in "${cases[@]}"; do
   "$BUILD_DIR/dos_reference" "$doc" "$dir/script" "$dir/KEYS.BIN" "$dir/ref.screens" \
     "$dir/ref" "${rows[$name]:-25}" || exit 1
   run=(wine)
-  [[ -n ${winepath[$name]:-} ]] && run=(env "WINEPATH=${winepath[$name]}" wine)
+  [[ -n ${environment[$name]:-} ]] && run=(env "${environment[$name]}" wine)
   # shellcheck disable=SC2086
-  wine_console "${rows[$name]:-25}" "$dir" "${run[@]}" "$WIN_BUILD_DIR/WINDRIVE.EXE" ${windrive[$name]:-} \
+  wine_console "${rows[$name]:-25}" "$dir" "${run[@]}" "$WIN_TEST_DIR/WINDRIVE.EXE" ${windrive[$name]:-} \
     KEYS.BIN SCREENS.BIN "Z:$work/${program[$name]}.EXE" ${arguments[$name]:-}
   rc=$?
   ((rc == 0)) || { fail "$name: WINDRIVE ended with $rc"; continue; }
@@ -157,6 +160,8 @@ done
   fail "ZIRKOMAT did not run once: '$(cat "$work/MENU/MENU.TXT" 2>/dev/null)'"
 [[ $(cat "$work/MENUPATH/MENU.TXT" 2>/dev/null) == ZIRKOMAT$'\r' ]] ||
   fail "MENUPATH: not the ZIRKOMAT of PATH's absolute folder ran once: '$(cat "$work/MENUPATH/MENU.TXT" 2>/dev/null)'"
+[[ $(cat "$work/MENUBREAK/MENU.TXT" 2>/dev/null) == ZIRKOMAT$'\r' ]] ||
+  fail "MENUBREAK: ZIRKOMAT did not run once: '$(cat "$work/MENUBREAK/MENU.TXT" 2>/dev/null)'"
 [[ ! -e $work/MENUCWD/MENU.TXT ]] ||
   fail "MENUCWD: a menu program of the current folder or a relative folder ran: '$(cat "$work/MENUCWD/MENU.TXT")'"
 cmp -s "$work/SHOWN/HANDBUCH.TXT" "$work/manual.doc" || fail "SHOWN: T replaced the shown file HANDBUCH.TXT"
@@ -174,7 +179,7 @@ dir=$work/BLINK
 mkdir "$dir" || exit 1
 printf 'S =drucker Enter PgDn Escape\n' >"$dir/script"
 "$BUILD_DIR/dos_reference" "$work/manual.doc" "$dir/script" "$dir/KEYS.BIN" "$dir/ref.screens" "$dir/ref" || exit 1
-if wine_console 25 "$dir" wine "$WIN_BUILD_DIR/WINDRIVE.EXE" --blink KEYS.BIN SCREENS.BIN "Z:$work/MANUAL.EXE"; then
+if wine_console 25 "$dir" wine "$WIN_TEST_DIR/WINDRIVE.EXE" --blink KEYS.BIN SCREENS.BIN "Z:$work/MANUAL.EXE"; then
   "$BUILD_DIR/console_compare" --blink "$work/manual.doc" "$dir/KEYS.BIN" "$dir/SCREENS.BIN" >/dev/null ||
     fail "BLINK: the blinking cells did not flip as on the simulated PC"
 else
@@ -194,7 +199,7 @@ for name in RDONLY FOLDER; do
   printf 'T Escape\n' >"$dir/script"
   "$BUILD_DIR/dos_reference" "$work/manual.doc" "$dir/script" "$dir/KEYS.BIN" "$dir/ref.screens" \
     "$dir/ref" || exit 1
-  wine_console 25 "$dir" wine "$WIN_BUILD_DIR/WINDRIVE.EXE" KEYS.BIN SCREENS.BIN "Z:$work/MANUAL.EXE" ||
+  wine_console 25 "$dir" wine "$WIN_TEST_DIR/WINDRIVE.EXE" KEYS.BIN SCREENS.BIN "Z:$work/MANUAL.EXE" ||
     fail "KEEP$name: WINDRIVE failed"
   if [[ $name == RDONLY ]]; then
     [[ $(cat "$dir/HANDBUCH.TXT") == old$'\r' ]] || fail "KEEP$name: the old HANDBUCH.TXT is gone"

@@ -3,7 +3,8 @@
 # tests of the Windows build.
 #
 #   source "$(dirname "$0")/wine.sh"
-#   wine_test_start          # $BUILD_DIR, $WIN_BUILD_DIR, fail; skips without wine
+#   wine_test_start          # $BUILD_DIR, $WIN_BUILD_DIR, $WIN_TEST_DIR (the
+#                            # tests' programs), fail; skips without wine
 #   wine_require FILE...     # exits 1 when a file is missing
 #   wine_init                # $WINE_WORK: a private folder; the prefix made in it
 #   wine_console ROWS DIR COMMAND...   # runs COMMAND in DIR in an 80 x ROWS console
@@ -32,6 +33,7 @@ wine_test_start() {
   root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd) || exit 1
   BUILD_DIR=$(cd "${BUILD_DIR:-$root/build}" && pwd) || exit 1
   WIN_BUILD_DIR=$(cd "${WIN_BUILD_DIR:-$root/build-win}" 2>/dev/null && pwd) || WIN_BUILD_DIR=$root/build-win
+  WIN_TEST_DIR=$WIN_BUILD_DIR/tests
   failures=0
   if ! command -v wine >/dev/null 2>&1 || ! command -v wineboot >/dev/null 2>&1; then
     echo "SKIP: wine is not installed; the Windows tests need it (apt-get install wine64 wine)" >&2
