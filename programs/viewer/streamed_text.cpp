@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 namespace viewer_program {
@@ -16,8 +17,12 @@ constexpr size_t kChunk = size_t{1} << 16;
 // Far more than any text the viewer can show; it keeps an endless input
 // such as /dev/zero from running until memory is gone.
 constexpr size_t kMaxWholeBytes = size_t{256} << 20;
-// Reads taken in at one time between keys, so that keys stay quick.
+// What is taken in at one time between keys, so that keys stay quick: at
+// most this many reads, and no more once this time has gone (a read of a
+// text with many characters outside ASCII takes some milliseconds to
+// encode).
 constexpr int kReadsBetweenKeys = 16;
+constexpr std::chrono::milliseconds kTakeTime{8};
 
 [[noreturn]] void Fail(const std::string& name, const char* why) {
   throw host::ShownFileError("cannot read " + name + ": " + why);
@@ -160,7 +165,9 @@ bool StreamedText::ReadOnce(bool wait) {
 bool StreamedText::Take() {
   const uint32_t before = stream_.Lines();
   const bool was_ended = ended_;
+  const auto until = std::chrono::steady_clock::now() + kTakeTime;
   for (int i = 0; i < kReadsBetweenKeys && ReadOnce(false); ++i) {
+    if (std::chrono::steady_clock::now() >= until) break;
   }
   watch_.armed = !ended_;
   if (stream_.Lines() != before) Grown();
