@@ -17,9 +17,10 @@ pipeline starts both; the figure includes it for both programs).
   python3 bench/compare_viewers.py --mkdoc build/mkdoc --runs 21 \\
       main=/tmp/main/viewer new=build/viewer
 
-CPU is the processor time the program has had when its first screen has
-come and the output has rested for 30 ms (what it does right after the
-first screen counts). A figure is the median over the rounds, a ratio the median of the
+CPU and the pager's VmHWM are the processor time and the peak memory when
+the first screen has come and the output has rested for 30 ms: what the
+program does right after the first screen counts (the pager's reading on,
+which redraws the status row until the text is in or at its limit). A figure is the median over the rounds, a ratio the median of the
 per-round ratios to less (min / median / max shown). Nothing here asserts
 on a time: the script measures and prints.
 """
@@ -174,7 +175,7 @@ def main():
             print("The pager (the bare viewer given a file, or reading a pipe); target: start-up <= %.2fx less"
                   % PAGER_TARGET)
             print()
-            print("| case | program | start-up | /less (min / median / max) | CPU | VmHWM at the first screen "
+            print("| case | program | start-up | /less (min / median / max) | CPU | VmHWM when the output rests "
                   "| /less | verdict |")
             print("|---|---|---|---|---|---|---|---|")
             for t in shown:
