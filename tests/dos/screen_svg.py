@@ -3,7 +3,7 @@
 KEYDRIVE or dos_reference wrote (tests/dos/screen_record.h), drawn as the
 PC's text screen in SVG: 9 x 16 pixel cells in the 16 colours of the PC's
 text mode, the characters as their code page 437 glyphs in a monospaced
-font, blinking cells blinking. The README's picture of the DOS viewer is
+font, blinking cells blinking. The picture of the DOS viewer in docs/dos.md is
 made with it from a run in dosbox."""
 import sys
 from xml.sax.saxutils import escape
