@@ -12,9 +12,11 @@
 #include <array>
 #include <cstdio>
 #include <exception>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/windows/console.h"
@@ -28,6 +30,21 @@
 #include "viewer/viewer.h"
 
 namespace {
+
+// One line on standard error: the program's name, ": " and the parts; on
+// a console as wide as `width` glyphs at least (blanks after it cover the
+// rest of the row it stands on).
+void Say(const std::string& name, std::initializer_list<std::string_view> parts, size_t width = 0) {
+  std::string line = name + ": ";
+  for (std::string_view part : parts) line.append(part);
+  const size_t glyphs =
+      line.size() - static_cast<size_t>(std::count_if(line.begin(), line.end(), [](char c) {
+        return (static_cast<uint8_t>(c) & 0xC0) == 0x80;
+      }));
+  if (glyphs < width && win::StderrIsConsole()) line.append(width - glyphs, ' ');
+  line += '\n';
+  win::WriteStderr(line);
+}
 
 // The document's text as write-out with T makes it, in UTF-8 with CR LF
 // line ends. A write that fails is reported: 1.
@@ -44,7 +61,7 @@ int WritePlainText(const std::string& name, const viewer::Document& doc) {
   });
   if (std::fflush(stdout) != 0) written = false;
   if (!written) {
-    win::WriteStderr(name + ": cannot write the text to standard output\n");
+    Say(name, {"cannot write the text to standard output"});
     return 1;
   }
   return 0;
@@ -72,7 +89,8 @@ std::string Usage(const std::string& name) {
 
 // A usage mistake: the message and the usage on standard error.
 bool Mistake(const std::string& name, const std::string& what) {
-  win::WriteStderr(name + ": " + what + "\n" + Usage(name));
+  Say(name, {what});
+  win::WriteStderr(Usage(name));
   return false;
 }
 
@@ -160,7 +178,7 @@ int Show(win::WinDosHost& host, const std::string& name, viewer::Document& doc,
     return win::Run(host,
                     [&](pc::Machine& machine) { viewer::Viewer(machine, doc, checked).Run(); });
   } catch (const std::exception& e) {
-    win::WriteStderr(name + ": " + e.what() + "\n");
+    Say(name, {e.what()});
     return 1;
   }
 }
@@ -170,31 +188,30 @@ int Show(win::WinDosHost& host, const std::string& name, viewer::Document& doc,
 // cursor: blanks after it cover the rest of the row.
 void ReportStandIns(const std::string& name, const std::string& file,
                     const mkdoc::ShownDocument& shown, bool rest_unread) {
-  auto report = [&](const std::string& line) {
-    const size_t glyphs =
-        line.size() - static_cast<size_t>(std::count_if(line.begin(), line.end(), [](char c) {
-          return (static_cast<uint8_t>(c) & 0xC0) == 0x80;
-        }));
-    const size_t pad = win::StderrIsConsole() && glyphs < 79 ? 79 - glyphs : 0;
-    win::WriteStderr(line + std::string(pad, ' ') + "\n");
-  };
+  // The status row is 80 columns wide where the viewer leaves the cursor.
+  constexpr size_t kRow = 79;
   if (shown.unknown > 0) {
-    report(name + ": " + file + ": " + std::to_string(shown.unknown) +
-           (shown.unknown == 1 ? " character that code page 437 cannot show was"
-                               : " characters that code page 437 cannot show were") +
-           " shown as \"\u00BF\"");
+    Say(name,
+        {file, ": ", std::to_string(shown.unknown),
+         shown.unknown == 1 ? " character that code page 437 cannot show was"
+                            : " characters that code page 437 cannot show were",
+         " shown as \"\u00BF\""},
+        kRow);
   }
   if (shown.lines_cut > 0) {
-    report(name + ": " + file + ": " + std::to_string(shown.lines_cut) +
-           (shown.lines_cut == 1 ? " line was" : " lines were") +
-           " longer than the viewer holds and cut short");
+    Say(name,
+        {file, ": ", std::to_string(shown.lines_cut),
+         shown.lines_cut == 1 ? " line was" : " lines were",
+         " longer than the viewer holds and cut short"},
+        kRow);
   }
   if (shown.lines_left_out > 0) {
-    report(name + ": " + file + ": the viewer shows 65535 lines; the last " +
-           std::to_string(shown.lines_left_out) + " were left out");
+    Say(name,
+        {file, ": the viewer shows 65535 lines; the last ", std::to_string(shown.lines_left_out),
+         " were left out"},
+        kRow);
   }
-  if (rest_unread)
-    report(name + ": " + file + ": the viewer shows 65535 lines; the rest was not read");
+  if (rest_unread) Say(name, {file, ": the viewer shows 65535 lines; the rest was not read"}, kRow);
 }
 
 int ShowText(win::WinDosHost& host, const std::string& name, const Arguments& args) {
@@ -222,7 +239,7 @@ int ShowText(win::WinDosHost& host, const std::string& name, const Arguments& ar
     }
     shown = mkdoc::OpenShownDocument(file.bytes, shown_name, defaults);
   } catch (const std::exception& e) {
-    win::WriteStderr(name + ": " + e.what() + "\n");
+    Say(name, {e.what()});
     return 1;
   }
   viewer::Document doc(shown.bytes);
@@ -234,7 +251,7 @@ int ShowText(win::WinDosHost& host, const std::string& name, const Arguments& ar
 
 int ShowAttached(win::WinDosHost& host, const std::string& name) {
   auto damaged = [&] {
-    win::WriteStderr(name + ": the attached document is damaged\n");
+    Say(name, {"the attached document is damaged"});
     return 1;
   };
   std::unique_ptr<win::FileWindow> window, rest;
@@ -244,8 +261,7 @@ int ShowAttached(win::WinDosHost& host, const std::string& name) {
     const win::ReadOnlyFile& image = win::SelfImage();
     const viewer::Trailer trailer = ReadOwnTrailer(image);
     if (trailer.kind == viewer::Trailer::Kind::kNone) {
-      win::WriteStderr(name +
-                       ": no document is attached to this program (make one with: mkdoc attach)\n");
+      Say(name, {"no document is attached to this program (make one with: mkdoc attach)"});
       return 1;
     }
     if (trailer.kind != viewer::Trailer::Kind::kPlaced || trailer.length < viewer::kTextOffset)
@@ -259,7 +275,7 @@ int ShowAttached(win::WinDosHost& host, const std::string& name) {
       return WritePlainText(name, *doc);
     }
   } catch (const std::exception& e) {
-    win::WriteStderr(name + ": " + e.what() + "\n");
+    Say(name, {e.what()});
     return 1;
   }
   const int code = Show(host, name, *doc, checked.get());

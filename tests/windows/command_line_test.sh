@@ -58,6 +58,10 @@ printf 'Gr\xc3\xbc\xc3\x9fe\nzwei\n' >"$work/Übersicht.txt"
 run out err "$WIN_BUILD_DIR/VIEWER.EXE" "Übersicht.txt" </dev/null
 rc=$?
 [[ $rc == 0 && $(cat out) == $'Gr\xc3\xbc\xc3\x9fe\r\nzwei\r' ]] || fail "Übersicht.txt: exit code $rc, '$(cat out err)'"
+printf 'ok \xe2\x9c\x93\n' | timeout "$WINE_SECONDS" wine "$WIN_BUILD_DIR/VIEWER.EXE" >out 2>err
+[[ $(cat out) == "ok "$'\xc2\xbf\r' &&
+  $(cat err) == 'VIEWER: standard input: 1 character that code page 437 cannot show was shown as "'$'\xc2\xbf''"'$'\r' ]] ||
+  fail "a character beyond code page 437: '$(cat out)', said '$(cat err)'"
 yes | timeout "$WINE_SECONDS" wine "$WIN_BUILD_DIR/VIEWER.EXE" >out 2>err
 rc=${PIPESTATUS[1]}
 [[ $rc == 0 && $(grep -c $'^y\r$' out) == 65535 && $(wc -l <out) == 65535 ]] ||
