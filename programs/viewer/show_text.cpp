@@ -8,6 +8,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <string>
 
@@ -130,7 +131,7 @@ int ShowText(host::PosixDosHost& host, const std::string& name, const std::strin
   // A document or a program holds NUL bytes from its start on, a text
   // none: those are read whole and told apart by their bytes; a text is
   // shown while it is read.
-  if (std::find(input.first.begin(), input.first.end(), 0) != input.first.end()) {
+  if (std::memchr(input.first.data(), 0, input.first.size()) != nullptr) {
     mkdoc::ShownDocument shown;
     try {
       shown = mkdoc::OpenShownDocument(ReadRest(input, shown_name), shown_name, defaults);
