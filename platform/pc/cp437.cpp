@@ -320,6 +320,8 @@ char32_t Cp437ToUnicode(uint8_t byte) { return kGlyphs[byte]; }
 const std::string& Cp437ToUtf8(uint8_t byte) { return Utf8Table()[byte]; }
 
 std::optional<uint8_t> UnicodeToCp437(char32_t cp) {
+  // The printable ASCII characters are their own bytes.
+  if (cp >= 0x20 && cp < 0x7F) return static_cast<uint8_t>(cp);
   const auto& t = ReverseTable();
   auto it = t.find(cp);
   if (it == t.end()) return std::nullopt;
