@@ -60,6 +60,7 @@ contents "$deb" >"$tmp/paths"
 expected=(
   /usr/bin/manual /usr/bin/products /usr/bin/viewer /usr/bin/mkdoc /usr/bin/addrsetup
   /usr/share/doc/zirkomat/README.md.gz /usr/share/doc/zirkomat/copyright /usr/share/doc/zirkomat/changelog.gz
+  /usr/share/doc/zirkomat/docs/viewer.md /usr/share/doc/zirkomat/docs/mkdoc.md /usr/share/doc/zirkomat/docs/library.md
   /usr/share/man/man1/manual.1.gz /usr/share/man/man1/products.1.gz /usr/share/man/man1/viewer.1.gz
   /usr/share/man/man1/mkdoc.1.gz /usr/share/man/man1/addrsetup.1.gz
   /usr/share/zirkomat/dos/VIEWER.EXE /usr/share/zirkomat/dos/MANUAL.EXE /usr/share/zirkomat/dos/PRODUCTS.EXE

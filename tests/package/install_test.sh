@@ -74,6 +74,10 @@ echo "$PKG_TEST: image sizes without documents: $(for p in "${!image_size[@]}"; 
 readme=$root/usr/share/doc/zirkomat/README.md.gz
 [[ -f $readme ]] || pkg_fail "no README.md.gz in /usr/share/doc/zirkomat"
 gzip -dc "$readme" | cmp -s - "$SOURCE_DIR/README.md" || pkg_fail "${readme#"$root"} is not the README"
+# Every page and picture of docs/ the README links to, beside it.
+while read -r page; do
+  [[ -f $root/usr/share/doc/zirkomat/$page ]] || pkg_fail "the README links to $page, not installed beside it"
+done < <(grep -o '](docs/[^)#]*' "$SOURCE_DIR/README.md" | sed 's/^](//' | sort -u)
 
 # A man page for every program, compressed, its name line naming it and
 # its COPYRIGHT section the licence.
