@@ -80,15 +80,23 @@ void Session::SetUp(int in_fd, int out_fd, const Presenter& presenter, const Set
   sigset_t all;
   sigemptyset(&all);
   ForEachDeadlySignal([&](int sig) { sigaddset(&all, sig); });
+  // One call a signal puts the handler in and gives the disposition
+  // before; one that was ignored and stays so gets it back. The signals are
+  // blocked meanwhile: one that comes in between meets the disposition it
+  // is left with.
+  sigset_t before;
+  ::pthread_sigmask(SIG_BLOCK, &all, &before);
   ForEachDeadlySignal([&](int sig) {
-    struct sigaction old {};
-    ::sigaction(sig, nullptr, &old);
-    if (KeptIgnored(sig) && old.sa_handler == SIG_IGN) return;
     struct sigaction sa {};
     sa.sa_handler = OnDeadly;
     sa.sa_mask = all;
     Catch(sig, sa);
+    if (KeptIgnored(sig) && g_state.old[sig].sa_handler == SIG_IGN) {
+      ::sigaction(sig, &g_state.old[sig], nullptr);
+      undo_.pop_back();
+    }
   });
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
   {
     struct sigaction sa {};
     sa.sa_handler = OnWinch;

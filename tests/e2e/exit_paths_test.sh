@@ -7,9 +7,9 @@
 # Ctrl-Z and Ctrl-\ in the main loop are keys, Ctrl-S is S; SIGTSTP under
 # job control gives the terminal back and SIGCONT takes it again with a
 # full repaint; a SIGTSTP that cannot stop (no job control) leaves the
-# viewer working; a menu program that leaves the modes changed, or is
-# ended by Ctrl-C, is no harm; a resize is new geometry, also one while
-# the search prompt waits.
+# viewer working; a signal ignored at the start stays ignored; a menu
+# program that leaves the modes changed, or is ended by Ctrl-C, is no
+# harm; a resize is new geometry, also one while the search prompt waits.
 set -u
 export LC_ALL=C.UTF-8
 ulimit -c 0  # no core files from SIGQUIT and SIGSEGV
@@ -78,6 +78,18 @@ for sig in INT TERM HUP QUIT SEGV USR1 USR2 ALRM VTALRM PROF XCPU XFSZ SYS TRAP 
   ended_cleanly "SIG$sig" $((128 + $(kill -l "$sig")))
   e2e_cleanup
 done
+
+# ---- a signal ignored when the viewer starts (nohup, a background job)
+# stays ignored: SIGHUP and SIGUSR1 change nothing; SIGTERM still ends it
+e2e_start ignored bash -c "trap '' HUP USR1; exec $(printf '%q' "$manual")"
+e2e_wait_for "Zle:0001" >/dev/null
+kill -HUP "$(e2e_pid)"
+kill -USR1 "$(e2e_pid)"
+e2e_keys PgDn
+check "ignored SIGHUP and SIGUSR1: the viewer runs on" e2e_wait_for "Zle:0023"
+kill -TERM "$(e2e_pid)"
+ended_cleanly "SIGTERM after the ignored ones" $((128 + 15))
+e2e_cleanup
 
 # ---- SIGTSTP and SIGCONT
 # Under a shell with job control the viewer is a job of its own: SIGTSTP
