@@ -4,13 +4,13 @@
 # extract gives the host's encoded document back, text and text --raw the
 # host's bytes, encode the host's document; a source fault names
 # file:line:column with 1, a usage mistake exits 2; a failed write keeps
-# the old file.
+# the old file; on a console it leaves the console's code page as it was.
 set -u
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/wine.sh"
 wine_test_start
-wine_require "$WIN_BUILD_DIR"/{MKDOC,VIEWER}.EXE "$BUILD_DIR/mkdoc"
+wine_require "$WIN_BUILD_DIR"/{MKDOC,VIEWER}.EXE "$WIN_TEST_DIR/WINDRIVE.EXE" "$BUILD_DIR/mkdoc"
 wine_init || exit 1
 work=$WINE_WORK
 cd "$work" || exit 1
@@ -55,6 +55,12 @@ rc=$?
 [[ $rc == 1 && $(cat KEEP.DOC) == old ]] || fail "a read-only output: exit code $rc, it holds '$(head -c 20 KEEP.DOC)'"
 left=$(ls | grep -c mkdoc-)
 [[ $left == 0 ]] || fail "a failed write left $left temporary files"
+
+# On a console MKDOC.EXE writes UTF-8 and gives the console its code
+# page back at the end (WINDRIVE checks it, with no keys to type).
+: >NOKEYS.BIN
+wine_console 25 "$work" wine "$WIN_TEST_DIR/WINDRIVE.EXE" NOKEYS.BIN SCREENS.BIN "Z:$work/MKDOC.EXE" --help ||
+  fail "MKDOC.EXE --help on a console: WINDRIVE ended with $? (the console not restored?)"
 
 ((failures == 0)) || { echo "$failures failures" >&2; exit 1; }
 echo "PASS"

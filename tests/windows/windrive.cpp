@@ -13,9 +13,9 @@
 // types on without recording. A used-up script types Esc and Enter in
 // turn. When the program ends, the last screen is recorded with its exit
 // code (header bytes 6 and 7, which a console cannot tell, are 0FFh).
-// The console's input and output modes, its cursor and its text attribute
-// (set to 1Eh for the run) must then be as they were before the program:
-// the driver fails otherwise.
+// The console's input and output modes, its cursor, its text attribute
+// (set to 1Eh for the run) and its code pages must then be as they were
+// before the program: the driver fails otherwise.
 // Options:
 //   --blink          every key wait is recorded twice: at once, and again
 //                    when the window has changed (the blink's next phase),
@@ -220,9 +220,10 @@ int wmain(int argc, wchar_t** argv) {
     argv += used;
   }
   if (argc < 4 || (resize_at != SIZE_MAX && (resize_rows < 1 || resize_cols < 1))) {
-    fprintf(stderr,
-            "usage: WINDRIVE [--blink] [--resize N ROWS COLS] [--break | --close] [--stdin FILE] KEYS "
-            "SCREENS PROGRAM [ARGUMENT...]\n");
+    fprintf(
+        stderr,
+        "usage: WINDRIVE [--blink] [--resize N ROWS COLS] [--break | --close] [--stdin FILE] KEYS "
+        "SCREENS PROGRAM [ARGUMENT...]\n");
     return 2;
   }
   Bytes words;
@@ -252,6 +253,7 @@ int wmain(int argc, wchar_t** argv) {
   GetConsoleMode(in, &in_mode);
   GetConsoleMode(out, &out_mode);
   GetConsoleCursorInfo(out, &cursor);
+  const UINT input_cp = GetConsoleCP(), output_cp = GetConsoleOutputCP();
   constexpr WORD kAttribute = 0x1E;
   SetConsoleTextAttribute(out, kAttribute);
 
@@ -355,13 +357,16 @@ int wmain(int argc, wchar_t** argv) {
   CONSOLE_SCREEN_BUFFER_INFO info_after{};
   GetConsoleScreenBufferInfo(out, &info_after);
   if (in_after != in_mode || out_after != out_mode || cursor_after.dwSize != cursor.dwSize ||
-      cursor_after.bVisible != cursor.bVisible || info_after.wAttributes != kAttribute) {
+      cursor_after.bVisible != cursor.bVisible || info_after.wAttributes != kAttribute ||
+      GetConsoleCP() != input_cp || GetConsoleOutputCP() != output_cp) {
     fprintf(stderr,
             "WINDRIVE: the console was not restored: input mode %lx, was %lx; output mode %lx, "
-            "was %lx; cursor %lu%s, was %lu%s; attribute %02X, was %02X\n",
+            "was %lx; cursor %lu%s, was %lu%s; attribute %02X, was %02X; code pages %u and %u, "
+            "were %u and %u\n",
             in_after, in_mode, out_after, out_mode, cursor_after.dwSize,
             cursor_after.bVisible ? "" : " hidden", cursor.dwSize, cursor.bVisible ? "" : " hidden",
-            info_after.wAttributes, kAttribute);
+            info_after.wAttributes, kAttribute, GetConsoleCP(), GetConsoleOutputCP(), input_cp,
+            output_cp);
     result = 1;
   }
   if (!WriteAll(argv[2], screens)) {
