@@ -155,11 +155,28 @@ bool StreamedText::ReadOnce(bool wait) {
   if (got == 0) {
     stream_.Finish();
     ended_ = true;
+    input_.ended = true;
   } else {
     stream_.Add(bytes);
     ended_ = stream_.Full();
   }
   return true;
+}
+
+bool StreamedText::Stopped() {
+  if (!stream_.Full()) return false;
+  if (stream_.Refused() || held_from_ < input_.first.size()) return true;
+  if (input_.ended) return false;
+  // The limit came with the end of a line: one more read, if it need not
+  // wait, tells whether anything follows.
+  struct pollfd p = {input_.fd, POLLIN, 0};
+  if (::poll(&p, 1, 0) != 1) return true;
+  std::vector<uint8_t> next;
+  try {
+    return ReadInto(input_.fd, next, 1, "") != 0;
+  } catch (const host::ShownFileError&) {
+    return true;
+  }
 }
 
 bool StreamedText::Take() {

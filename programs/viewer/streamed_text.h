@@ -62,8 +62,10 @@ class StreamedText final : public viewer::TextFeed {
   // Reads on to the end (or the limit), as a pipe on standard output needs.
   void ReadAll();
   terminal::WatchedInput& Watch() { return watch_; }
-  // Reading stopped at the document's limit, not at the text's end.
-  bool Stopped() const { return stream_.Full(); }
+  // Reading stopped at the document's limit, not at the text's end: the
+  // text went on past it (a pipe whose producer has not ended counts as
+  // going on). A text that ends with the limit's last line is whole.
+  bool Stopped();
 
  private:
   // One read, waiting for it or not: false when nothing was there.

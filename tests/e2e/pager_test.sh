@@ -176,5 +176,22 @@ e2e_cleanup
 lines=$(yes | "$viewer" 2>"$tmp/err" | wc -l)
 check "yes into a pipe: 65535 lines out" equals "$lines" 65535
 check "yes into a pipe: the note" contains "$(cat "$tmp/err")" "the viewer shows 65535 lines; the rest was not read"
+# A text of exactly 65,535 lines is whole: no note, from a file or a pipe,
+# on the screen or into a pipe; one line more is noted.
+seq 65535 >"$tmp/exact.txt"
+lines=$(seq 65535 | "$viewer" 2>"$tmp/err" | wc -l)
+check "65535 lines into a pipe: all out" equals "$lines" 65535
+check "65535 lines into a pipe: no note" equals "$(cat "$tmp/err")" ""
+"$viewer" "$tmp/exact.txt" 2>"$tmp/err" >/dev/null
+check "a file of 65535 lines: no note" equals "$(cat "$tmp/err")" ""
+lines=$(seq 65536 | "$viewer" 2>"$tmp/err" | wc -l)
+check "65536 lines into a pipe: the note" contains "$(cat "$tmp/err")" "the rest was not read"
+e2e_start exact bash -c "$(printf '%q' "$viewer") $(printf '%q' "$tmp/exact.txt")"
+check "a file of 65535 lines: the first screen" e2e_wait_row 1 "1"
+e2e_keys G
+check "a file of 65535 lines: G at the last" e2e_wait_for "Zeile 65513/65535 100%"
+e2e_keys q
+check "a file of 65535 lines: exit 0" equals "$(e2e_wait_exit)" 0
+e2e_cleanup
 
 e2e_finish

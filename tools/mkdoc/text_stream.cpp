@@ -40,14 +40,19 @@ uint32_t TextStream::Add(std::span<const uint8_t> bytes) {
       added += AddLines(pending_);
       pending_.clear();
       dropping_ = false;
-      if (!full_ && lf + 1 != last) added += AddLines(std::span<const uint8_t>(lf + 1, last));
+      if (lf + 1 != last) {
+        if (full_) refused_ = true;
+        added += AddLines(std::span<const uint8_t>(lf + 1, last));
+      }
     }
     bytes = std::span<const uint8_t>(last, bytes.end());
   }
+  if (full_ && !bytes.empty()) refused_ = true;
   return added;
 }
 
 uint32_t TextStream::Finish() {
+  if (full_ && !pending_.empty()) refused_ = true;
   if (full_ || pending_.empty()) return 0;
   pending_.push_back('\n');
   const uint32_t added = AddLines(pending_);
@@ -72,6 +77,7 @@ uint32_t TextStream::AddLines(std::span<const uint8_t> text) {
     begin = lf + 1;
   }
   if (lines_ >= kMaxLines || document_.size() >= kMaxDocumentBytes) full_ = true;
+  if (begin < text.size()) refused_ = true;
   EndShownText(document_, static_cast<uint16_t>(lines_));
   return lines_ - before;
 }

@@ -39,6 +39,8 @@ class TextStream {
   uint32_t Lines() const { return lines_; }
   // The limit is reached: what follows is not read.
   bool Full() const { return full_; }
+  // Bytes were given that the full document did not take.
+  bool Refused() const { return refused_; }
   uint32_t Unknown() const { return lines_text_.Unknown(); }
   uint32_t LinesCut() const { return lines_text_.LinesCut(); }
 
@@ -50,6 +52,7 @@ class TextStream {
   std::vector<uint8_t> pending_;  // the line begun, without its line end
   bool dropping_ = false;         // pending_ is full: its line's bytes are dropped
   bool full_ = false;
+  bool refused_ = false;
   uint32_t lines_ = 0;
 };
 

@@ -74,6 +74,7 @@ TEST(TextStream, StopsAtTheLineLimitAndWantsNoMore) {
     at += 4096;
   }
   EXPECT_TRUE(stream.Full());
+  EXPECT_TRUE(stream.Refused());
   EXPECT_LT(at, text.size());
   EXPECT_EQ(stream.Lines(), 65535u);
   EXPECT_EQ(stream.Add(Span("more\n")), 0u);
@@ -85,7 +86,21 @@ TEST(TextStream, StopsAtTheLineLimitAndWantsNoMore) {
   TextStream exact(Defaults());
   exact.Add(Span(text.substr(0, cut)));
   EXPECT_TRUE(exact.Full());
+  EXPECT_FALSE(exact.Refused());
   EXPECT_EQ(exact.Lines(), 65535u);
+  exact.Finish();
+  EXPECT_FALSE(exact.Refused());
+  // Whatever comes after the limit is refused: a line begun, the rest of a
+  // piece, a line ended after a begun one.
+  for (const std::string more : {"x", "line 65535\n", "a\nb"}) {
+    TextStream stream(Defaults());
+    stream.Add(Span(text.substr(0, cut - 3)));
+    EXPECT_FALSE(stream.Refused()) << more;
+    stream.Add(Span(text.substr(cut - 3, 3) + more));
+    stream.Finish();
+    EXPECT_TRUE(stream.Full()) << more;
+    EXPECT_TRUE(stream.Refused()) << more;
+  }
 }
 
 TEST(TextStream, AnEndlessLineKeepsMemoryBounded) {
