@@ -22,6 +22,7 @@
 #include "platform/windows/console.h"
 #include "platform/windows/dos_host.h"
 #include "platform/windows/files.h"
+#include "programs/viewer/keys_help.h"
 #include "tools/mkdoc/text_document.h"
 #include "tools/version.h"
 #include "viewer/attachment.h"
@@ -105,22 +106,10 @@ void PrintHelp(const std::string& name) {
       "UTF-8 text file (\"-\": standard input). When standard output is redirected,\n"
       "the document's text goes there in UTF-8 with CR LF line ends, markup\n"
       "removed, and the program ends.\n"
-      "\n"
-      "Keys:\n"
-      "  Up, Down      one line up or down\n"
-      "  PgUp, PgDn    one page: the number of text rows less one\n"
-      "  Home, End     the first line and column 0; the last screenful\n"
-      "  Left, Right   the window 8 columns sideways, from column 0 to 176\n"
-      "  S             search: type the text at the prompt and press Enter\n"
-      "  W, Space      continue the search\n"
-      "  I             the contents list: Enter jumps, Esc goes back\n"
-      "  F1 to F10     chapter 1 to 9, F10 chapter 0\n"
-      "  D             print the document on the default printer\n"
-      "  T, Alt-T      write the text to the file named in the status row (code\n"
-      "                page 437, CR LF); Alt-T keeps the markup\n"
-      "  M             start the menu program ZIRKOMAT and come back\n"
-      "  Esc           end; the last screen stays\n"
-      "Letter keys act the same with Shift, Ctrl or Alt. A failure rings the bell.\n"
+      "\n",
+      stdout);
+  std::fputs(viewer_program::DocumentKeysHelp("on the default printer").c_str(), stdout);
+  std::fputs(
       "\n"
       "Exit status: 0 ended with Esc or text written; 1 no document, a damaged one,\n"
       "or a failed write; 2 a usage error.\n",
