@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """A terminal screen to SVG: reads what `tmux capture-pane -p -e` prints
 (text with SGR escapes) on standard input and writes an SVG picture of it,
-one cell 9 x 18 pixels, in xterm's default palette. Blinking cells are
+one cell 9 x 18 pixels: direct colours as they are, the 256 colours and
+the 16 in xterm's default palette. Blinking cells are
 drawn as they show when lit."""
 import html
 import re
@@ -78,6 +79,13 @@ def cells(lines):
                     else:
                         bg = colour_256(params[i + 2])
                     i += 2
+                elif p in (38, 48) and i + 4 < len(params) and params[i + 1] == 2:
+                    rgb = "#%02x%02x%02x" % tuple(params[i + 2:i + 5])
+                    if p == 38:
+                        fg = rgb
+                    else:
+                        bg = rgb
+                    i += 4
                 i += 1
         fill = (fg or DEFAULT_FG) if reverse else (bg or DEFAULT_BG)
         rows.append((row, fill))
