@@ -238,10 +238,19 @@ int wmain(int argc, wchar_t** argv) {
   HANDLE bios = CreateEventW(nullptr, FALSE, FALSE, (name + L".bios").c_str());
   HANDLE dos = CreateEventW(nullptr, FALSE, FALSE, (name + L".dos").c_str());
   SetEnvironmentVariableW(L"ZIRKOMAT_CONSOLE_WAIT", name.c_str());
-  HANDLE in = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
-                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-  HANDLE out = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  // On a busy machine wine's console may not take the handles at once:
+  // tried for up to five seconds.
+  auto open_console = [](const wchar_t* device) {
+    HANDLE h = INVALID_HANDLE_VALUE;
+    for (int tries = 0; tries < 50 && h == INVALID_HANDLE_VALUE; ++tries) {
+      if (tries > 0) Sleep(100);
+      h = CreateFileW(device, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                      nullptr, OPEN_EXISTING, 0, nullptr);
+    }
+    return h;
+  };
+  HANDLE in = open_console(L"CONIN$");
+  HANDLE out = open_console(L"CONOUT$");
   if (bios == nullptr || dos == nullptr || in == INVALID_HANDLE_VALUE ||
       out == INVALID_HANDLE_VALUE) {
     fprintf(stderr, "WINDRIVE: no console or no events\n");
