@@ -95,20 +95,7 @@ e2e_cleanup
 # Under a shell with job control the viewer is a job of its own: SIGTSTP
 # stops it, the shell takes the terminal, and a line typed to the shell
 # brings the job back to the foreground, as "fg" does.
-cat >"$tmp/jobs" <<'EOF'
-#!/bin/bash
-set -m
-"$@"
-rc=$?
-while [ "$rc" -eq $((128 + 20)) ]; do
-  printf '\033[2J\033[Hangehalten'
-  read -r _
-  fg >/dev/null
-  rc=$?
-done
-exit "$rc"
-EOF
-chmod +x "$tmp/jobs"
+e2e_job_shell "$tmp/jobs"
 e2e_start stop "$tmp/jobs" "$manual"
 e2e_wait_for "Zle:0001" >/dev/null
 pid=$(ps -o pid= --ppid "$(e2e_pid)" | tr -d ' ')

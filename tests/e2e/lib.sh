@@ -356,6 +356,27 @@ e2e_stty_same() {
   fi
 }
 
+# e2e_job_shell FILE: writes FILE, a shell with job control that runs its
+# arguments as a job: a job stopped (Ctrl-Z, SIGTSTP) clears the screen,
+# says "angehalten", and comes back to the foreground on a line typed to
+# it; the shell ends with the job's exit code.
+e2e_job_shell() {
+  cat >"$1" <<'EOF'
+#!/bin/bash
+set -m
+"$@"
+rc=$?
+while [ "$rc" -eq $((128 + 20)) ]; do
+  printf '\033[2J\033[Hangehalten'
+  read -r _
+  fg >/dev/null
+  rc=$?
+done
+exit "$rc"
+EOF
+  chmod +x "$1"
+}
+
 # Ends the tmux server and removes its folder (kept when E2E_KEEP is set).
 # It runs at exit too.
 e2e_cleanup() {

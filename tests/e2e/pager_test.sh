@@ -36,20 +36,7 @@ printf '#!/bin/sh\ncat >>%q\n' "$tmp/printed" >"$tmp/bin/lp"
 chmod +x "$tmp/bin/lp"
 
 # The job-control shell: the pager stopped by Ctrl-Z comes back on Enter.
-cat >"$tmp/jobs" <<'EOF'
-#!/bin/bash
-set -m
-"$@"
-rc=$?
-while [ "$rc" -eq $((128 + 20)) ]; do
-  printf '\033[2J\033[Hangehalten'
-  read -r _
-  fg >/dev/null
-  rc=$?
-done
-exit "$rc"
-EOF
-chmod +x "$tmp/jobs"
+e2e_job_shell "$tmp/jobs"
 
 e2e_start pager bash -c "cd $(printf '%q' "$tmp") && PATH=$(printf '%q' "$tmp/bin"):\$PATH exec $(printf '%q' "$tmp/jobs") $(printf '%q' "$viewer") text.txt"
 check "the first line on row 1" e2e_wait_row 1 "line 001"
