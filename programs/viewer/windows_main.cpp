@@ -1,6 +1,7 @@
 // The viewer as a Windows console program: shows the document attached to
 // its own file, or the file it is given (a document, a program with one,
-// or a UTF-8 text), or the text piped to it when it carries no document.
+// or a UTF-8 text), or the text piped to it when it carries no document;
+// a text in the pager's keys, as on POSIX systems.
 // With standard output redirected it writes the document's text as
 // Windows tools write text: UTF-8, CR LF line ends. The command line comes
 // in UTF-16 (wmain) and is taken as UTF-8; messages go to a console as
@@ -111,8 +112,14 @@ void PrintHelp(const std::string& name) {
   std::fputs(viewer_program::DocumentKeysHelp("on the default printer").c_str(), stdout);
   std::fputs(
       "\n"
-      "Exit status: 0 ended with Esc or text written; 1 no document, a damaged one,\n"
-      "or a failed write; 2 a usage error.\n",
+      "A text file or piped text is shown in the pager: q quit, / and ? search\n"
+      "forward and backward, n N repeat, g G top and end, j k a line, f Space b a\n"
+      "page, d u half a page, h the keys, Ctrl-L repaint; the cursor keys as above;\n"
+      "F9 prints on the default printer and F2 writes the text to the file named\n"
+      "in the status row.\n"
+      "\n"
+      "Exit status: 0 ended with Esc (in the pager also q) or text written; 1 no\n"
+      "document, a damaged one, or a failed write; 2 a usage error.\n",
       stdout);
 }
 
@@ -162,10 +169,10 @@ bool HasAttachedDocument() {
 }
 
 int Show(win::WinDosHost& host, const std::string& name, viewer::Document& doc,
-         viewer::CheckedDocument* checked) {
+         viewer::CheckedDocument* checked, viewer::KeySet keys = viewer::KeySet::kDocument) {
   try {
-    return win::Run(host,
-                    [&](pc::Machine& machine) { viewer::Viewer(machine, doc, checked).Run(); });
+    return win::Run(
+        host, [&](pc::Machine& machine) { viewer::Viewer(machine, doc, checked, keys).Run(); });
   } catch (const std::exception& e) {
     Say(name, {e.what()});
     return 1;
@@ -232,8 +239,12 @@ int ShowText(win::WinDosHost& host, const std::string& name, const Arguments& ar
     return 1;
   }
   viewer::Document doc(shown.bytes);
+  // A text is shown in the pager; a document keeps its own keys.
+  const viewer::KeySet keys = shown.kind == mkdoc::ShownDocument::Kind::kText
+                                  ? viewer::KeySet::kPager
+                                  : viewer::KeySet::kDocument;
   const int code =
-      win::StdoutIsConsole() ? Show(host, name, doc, nullptr) : WritePlainText(name, doc);
+      win::StdoutIsConsole() ? Show(host, name, doc, nullptr, keys) : WritePlainText(name, doc);
   ReportStandIns(name, shown_name, shown, rest_unread);
   return code;
 }

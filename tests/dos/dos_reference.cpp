@@ -16,6 +16,7 @@
 //   --create-fault N=CODE, --write-fault N=CODE  the N-th create or write
 //                         of a file fails with CODE (150 + a device-error
 //                         number for a device error; host/faults.h)
+//   --pager               the pager's keys, as the viewer shows a text
 //
 // SCRIPT is one line of words separated by blanks: the names Escape,
 // Enter, BSpace, Space, Up, Down, Left, Right, Home, End, PgUp, PgDn, F1
@@ -132,10 +133,21 @@ int main(int argc, char** argv) {
     std::fprintf(stderr,
                  "usage: dos_reference [--printed FILE] [--bells FILE] [--printer-offline]\n"
                  "         [--printer-refuses-job] [--create-fault N=CODE] [--write-fault N=CODE]\n"
+                 "         [--pager]\n"
                  "         DOCUMENT SCRIPT KEYS SCREENS FILES [ROWS]\n");
     return 2;
   };
-  enum { kPrinted = 1, kBells, kOffline, kRefuses, kCreateFault, kWriteFault, kPut, kPutReadOnly };
+  enum {
+    kPrinted = 1,
+    kBells,
+    kOffline,
+    kRefuses,
+    kCreateFault,
+    kWriteFault,
+    kPut,
+    kPutReadOnly,
+    kPager
+  };
   static const option long_options[] = {{"printed", required_argument, nullptr, kPrinted},
                                         {"bells", required_argument, nullptr, kBells},
                                         {"printer-offline", no_argument, nullptr, kOffline},
@@ -144,9 +156,11 @@ int main(int argc, char** argv) {
                                         {"write-fault", required_argument, nullptr, kWriteFault},
                                         {"put", required_argument, nullptr, kPut},
                                         {"put-read-only", required_argument, nullptr, kPutReadOnly},
+                                        {"pager", no_argument, nullptr, kPager},
                                         {nullptr, 0, nullptr, 0}};
   std::string printed_file, bells_file;
   bool offline = false, refuses = false;
+  viewer::KeySet key_set = viewer::KeySet::kDocument;
   std::map<int, uint16_t> create_faults, write_faults;
   std::vector<std::pair<std::string, bool>> put;  // a file, and whether read-only
   for (int opt; (opt = getopt_long(argc, argv, "", long_options, nullptr)) != -1;) {
@@ -174,6 +188,9 @@ int main(int argc, char** argv) {
       case kPut:
       case kPutReadOnly:
         put.emplace_back(optarg, opt == kPutReadOnly);
+        break;
+      case kPager:
+        key_set = viewer::KeySet::kPager;
         break;
       default:
         return usage();
@@ -211,8 +228,8 @@ int main(int argc, char** argv) {
       Record(screens, s.machine(), s.KeysLeft() > 0 ? screens::kKeyWait : screens::kScriptUsedUp);
     };
     const viewer::Document doc(document);
-    const sim::RunEnd end =
-        sim::RunUntilEnd(sim, [&](pc::Machine& m) { viewer::Viewer(m, doc).Run(); });
+    const sim::RunEnd end = sim::RunUntilEnd(
+        sim, [&](pc::Machine& m) { viewer::Viewer(m, doc, nullptr, key_set).Run(); });
     sim.on_wait = nullptr;
     if (end.kind == sim::RunEnd::Kind::kExit) {
       const pc::Machine& m = sim.machine();

@@ -19,15 +19,17 @@
 // With --resize N R C the screen is made R rows by C columns at the key
 // wait before key N (WINDRIVE --resize); with --break the program ends at
 // the key wait after the last key, as Ctrl-Break ends it in the console
-// (WINDRIVE --break), with the exit code of STATUS_CONTROL_C_EXIT.
+// (WINDRIVE --break), with the exit code of STATUS_CONTROL_C_EXIT; with
+// --pager the viewer takes the pager's keys, as it does for a shown text.
 // Prints the first difference (record, row, column) and exits 1; 0 when
 // every record is equal and none is missing or left over; 2 for a usage
 // error.
 //
-// console_compare --shown-text TEXT DOCUMENT [NAME] writes the document
-// that the viewer shows for TEXT piped into it, or, with NAME, for TEXT
-// given as the file NAME (its DOS form the write-out name, NAME the
-// title).
+// console_compare --shown-text TEXT DOCUMENT [NAME [WRITE-OUT]] writes the
+// document that the viewer shows for TEXT piped into it, or, with NAME,
+// for TEXT given as the file NAME (its DOS form the write-out name, or
+// WRITE-OUT where given, as for a file whose DOS form opens itself; NAME
+// the title).
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -125,12 +127,13 @@ struct Compare {
 }  // namespace
 
 // The document the viewer makes of a text on its standard input.
-int WriteShownText(const std::string& text, const std::string& out_path, const char* name) {
+int WriteShownText(const std::string& text, const std::string& out_path, const char* name,
+                   const char* write_out) {
   try {
     mkdoc::TextDefaults defaults;
     defaults.file_name = "TEXT.TXT";
     if (name != nullptr) {
-      defaults.file_name = mkdoc::DosFormOfName(name);
+      defaults.file_name = write_out != nullptr ? write_out : mkdoc::DosFormOfName(name);
       defaults.title = name;
     }
     const mkdoc::ShownDocument shown = mkdoc::OpenShownDocument(
@@ -147,9 +150,11 @@ int WriteShownText(const std::string& text, const std::string& out_path, const c
 }
 
 int main(int argc, char** argv) {
-  if ((argc == 4 || argc == 5) && std::string(argv[1]) == "--shown-text")
-    return WriteShownText(argv[2], argv[3], argc == 5 ? argv[4] : nullptr);
+  if (argc >= 4 && argc <= 6 && std::string(argv[1]) == "--shown-text")
+    return WriteShownText(argv[2], argv[3], argc >= 5 ? argv[4] : nullptr,
+                          argc == 6 ? argv[5] : nullptr);
   bool blink = false, ctrl_break = false;
+  viewer::KeySet key_set = viewer::KeySet::kDocument;
   size_t resize_at = SIZE_MAX;
   int resize_rows = 0, resize_cols = 0;
   for (;;) {
@@ -160,6 +165,9 @@ int main(int argc, char** argv) {
       used = 1;
     } else if (option == "--break") {
       ctrl_break = true;
+      used = 1;
+    } else if (option == "--pager") {
+      key_set = viewer::KeySet::kPager;
       used = 1;
     } else if (option == "--resize" && argc > 4) {
       resize_at = std::strtoul(argv[2], nullptr, 10);
@@ -175,9 +183,9 @@ int main(int argc, char** argv) {
   if ((argc != 4 && argc != 5) || rows < 4 || rows > 60 ||
       (resize_at != SIZE_MAX && (resize_rows < 4 || resize_cols < 1))) {
     std::fprintf(stderr,
-                 "usage: console_compare [--blink] [--resize N ROWS COLS] [--break] DOCUMENT KEYS "
-                 "SCREENS [ROWS]\n"
-                 "       console_compare --shown-text TEXT DOCUMENT [NAME]\n");
+                 "usage: console_compare [--blink] [--resize N ROWS COLS] [--break] [--pager] "
+                 "DOCUMENT KEYS SCREENS [ROWS]\n"
+                 "       console_compare --shown-text TEXT DOCUMENT [NAME [WRITE-OUT]]\n");
     return 2;
   }
   try {
@@ -206,8 +214,8 @@ int main(int argc, char** argv) {
                                           : Phase::kEither);
     };
     const viewer::Document doc(document);
-    const sim::RunEnd end =
-        sim::RunUntilEnd(sim, [&](pc::Machine& m) { viewer::Viewer(m, doc).Run(); });
+    const sim::RunEnd end = sim::RunUntilEnd(
+        sim, [&](pc::Machine& m) { viewer::Viewer(m, doc, nullptr, key_set).Run(); });
     sim.on_wait = nullptr;
     // Ctrl-C at the line input ends a console program with
     // STATUS_CONTROL_C_EXIT, 0C000013Ah: its low byte is recorded.

@@ -7,9 +7,12 @@
 # as BIOS words, and the write-out files the simulated PC's viewer leaves)
 # and records the window at each key wait and at the end; console_compare
 # runs the same keys on the simulated PC and compares every record cell
-# for cell. The files that write-out (T, Alt-T) leaves must be the
-# simulated PC's byte for byte; a text's write-out name is the DOS form of
-# its own (LANGE-LI.TEX), and T never replaces the file shown (SHOWN). The
+# for cell. The files that write-out (T, Alt-T, the pager's F2) leaves
+# must be the simulated PC's byte for byte. A text, piped or given as a
+# file, is shown in the pager, both sides with its keys (PIPE, NAMED,
+# SELF); its write-out name is the DOS form of its own (LANGE-LI.TEX), or
+# LISTE.437 where that is the file shown (SELF); a document given as a
+# file keeps its own keys, and T never replaces the file shown (SHOWN). The
 # line input edits as DOS's (F1, F3, Esc, Backspace); Ctrl-C there ends
 # the program; so do the console's Ctrl-Break and close events
 # (CTRLBREAK, CLOSE); after every run the console's modes, cursor and
@@ -60,6 +63,7 @@ cp "$WIN_BUILD_DIR"/{MANUAL,PRODUCTS,VIEWER}.EXE "$WIN_TEST_DIR/ZIRKOMAT.EXE" "$
 } >"$work/list.txt"
 "$BUILD_DIR/console_compare" --shown-text "$work/list.txt" "$work/piped.doc" || exit 1
 "$BUILD_DIR/console_compare" --shown-text "$work/list.txt" "$work/named.doc" "lange-liste.text" || exit 1
+"$BUILD_DIR/console_compare" --shown-text "$work/list.txt" "$work/self.doc" LISTE.TXT LISTE.437 || exit 1
 # The menu program elsewhere: PRODUCTS.EXE alone in bare/, ZIRKOMAT.EXE in
 # menu/ (an absolute folder of PATH), and a ZIRKOMAT.BAT that must never
 # run in the current folder (and in a relative folder of PATH).
@@ -69,17 +73,19 @@ printf '@echo AUS DEM ARBEITSORDNER>>MENU.TXT\r\n' >"$work/cwd.bat"
 
 # The cases: program, document, key script; where given, the rows, the
 # program's arguments, its environment (WINEPATH: PATH's folders before
-# wine's own), and the options of WINDRIVE and console_compare.
+# wine's own), the options of WINDRIVE and console_compare, and the keys
+# (the pager's for a shown text) of dos_reference and console_compare.
 cases=(SCROLLM SCROLLP SEARCH LINEINPUT BREAK CTRLBREAK CLOSE CONTENTS WRITEM WRITEP RAWP PRINT MENU
-  MENUPATH MENUCWD MENUBREAK GEN GENWRITE ROWS50 RESIZE RESIZE2 PIPE NAMED SHOWN)
+  MENUPATH MENUCWD MENUBREAK GEN GENWRITE ROWS50 RESIZE RESIZE2 PIPE NAMED SELF SHOWN)
 declare -A program=(
   [SCROLLM]=MANUAL [SCROLLP]=PRODUCTS [SEARCH]=MANUAL [LINEINPUT]=MANUAL [BREAK]=PRODUCTS
   [CTRLBREAK]=PRODUCTS [CLOSE]=MANUAL [CONTENTS]=MANUAL [WRITEM]=MANUAL [WRITEP]=PRODUCTS
   [RAWP]=PRODUCTS [PRINT]=PRODUCTS [MENU]=PRODUCTS [MENUPATH]=bare/PRODUCTS [MENUCWD]=bare/PRODUCTS [MENUBREAK]=PRODUCTS
   [GEN]=GEN [GENWRITE]=GEN [ROWS50]=MANUAL [RESIZE]=MANUAL [RESIZE2]=PRODUCTS [PIPE]=VIEWER
-  [NAMED]=VIEWER [SHOWN]=VIEWER)
+  [NAMED]=VIEWER [SELF]=VIEWER [SHOWN]=VIEWER)
 declare -A rows=([ROWS50]=50 [RESIZE2]=50)
-declare -A arguments=([NAMED]=lange-liste.text [SHOWN]=HANDBUCH.TXT)
+declare -A arguments=([NAMED]=lange-liste.text [SELF]=LISTE.TXT [SHOWN]=HANDBUCH.TXT)
+declare -A keyset=([PIPE]=--pager [NAMED]=--pager [SELF]=--pager)
 declare -A environment=([MENUPATH]="WINEPATH=.;Z:$work/menu" [MENUCWD]="WINEPATH=.;menu"
   [MENUBREAK]=ZIRKOMAT_BREAK=1)
 declare -A windrive=(
@@ -89,7 +95,8 @@ declare -A compare=([CTRLBREAK]=--break [CLOSE]=--break [RESIZE]="--resize 3 40 
   [RESIZE2]="--resize 2 30 100")
 declare -A document=(
   [MANUAL]=$work/manual.doc [PRODUCTS]=$work/products.doc [bare/PRODUCTS]=$work/products.doc
-  [GEN]=$work/gen.doc [PIPE]=$work/piped.doc [NAMED]=$work/named.doc [SHOWN]=$work/manual.doc)
+  [GEN]=$work/gen.doc [PIPE]=$work/piped.doc [NAMED]=$work/named.doc [SELF]=$work/self.doc
+  [SHOWN]=$work/manual.doc)
 declare -A script=(
   [SCROLLM]='PgDn End Home Right Right Left Left Left PgDn Down Down Up PgUp PgUp Up Escape'
   [SCROLLP]='PgDn PgDn Right Right Right Right Right Right Right Right Right Right Right Right Right Right Right Right Right Right Right Right Right Right Right Left End Up Escape'
@@ -112,8 +119,9 @@ declare -A script=(
   [ROWS50]='PgDn End Up Home S =drucker Enter I PgDn Enter F2 Right Escape'
   [RESIZE]='PgDn Down S =drucker Enter PgDn End Escape'
   [RESIZE2]='PgDn End I Enter Right Escape'
-  [PIPE]='PgDn S =rot Enter End T Escape'
-  [NAMED]='End T Escape'
+  [PIPE]='f / =rot Enter n n N ? =zeile Enter G k k g j d u b h Space C-l S =gr Enter End F2 q'
+  [NAMED]='G F9 b Left Right F2 Q'
+  [SELF]='Space Up F2 Escape'
   [SHOWN]='PgDn T Escape')
 
 screens=0
@@ -126,9 +134,11 @@ for name in "${cases[@]}"; do
     MENUPATH | MENUCWD) cp "$work/cwd.bat" "$dir/ZIRKOMAT.BAT" && mkdir "$dir/menu" &&
       cp "$work/cwd.bat" "$dir/menu/ZIRKOMAT.BAT" || exit 1 ;;
     NAMED) cp "$work/list.txt" "$dir/lange-liste.text" || exit 1 ;;
+    SELF) cp "$work/list.txt" "$dir/LISTE.TXT" || exit 1 ;;
     SHOWN) cp "$work/manual.doc" "$dir/HANDBUCH.TXT" || exit 1 ;;
   esac
-  "$BUILD_DIR/dos_reference" "$doc" "$dir/script" "$dir/KEYS.BIN" "$dir/ref.screens" \
+  # shellcheck disable=SC2086
+  "$BUILD_DIR/dos_reference" ${keyset[$name]:-} "$doc" "$dir/script" "$dir/KEYS.BIN" "$dir/ref.screens" \
     "$dir/ref" "${rows[$name]:-25}" || exit 1
   run=(wine)
   [[ -n ${environment[$name]:-} ]] && run=(env "${environment[$name]}" wine)
@@ -138,7 +148,7 @@ for name in "${cases[@]}"; do
   rc=$?
   ((rc == 0)) || { fail "$name: WINDRIVE ended with $rc"; continue; }
   # shellcheck disable=SC2086
-  if ! n=$("$BUILD_DIR/console_compare" ${compare[$name]:-} "$doc" "$dir/KEYS.BIN" "$dir/SCREENS.BIN" \
+  if ! n=$("$BUILD_DIR/console_compare" ${compare[$name]:-} ${keyset[$name]:-} "$doc" "$dir/KEYS.BIN" "$dir/SCREENS.BIN" \
     "${rows[$name]:-25}"); then
     fail "$name: the console's screens differ from the simulated PC's"
     continue
@@ -167,8 +177,9 @@ done
 cmp -s "$work/SHOWN/HANDBUCH.TXT" "$work/manual.doc" || fail "SHOWN: T replaced the shown file HANDBUCH.TXT"
 left=$(cd "$work/SHOWN" && ls | grep -v -x -e HANDBUCH.TXT -e KEYS.BIN -e SCREENS.BIN -e script -e ref.screens -e ref)
 [[ -z $left ]] || fail "SHOWN: the refused write-out left $left"
+cmp -s "$work/SELF/LISTE.TXT" "$work/list.txt" || fail "SELF: F2 replaced the shown file LISTE.TXT"
 for f in WRITEM/HANDBUCH.TXT WRITEP/PRODUKTE.TXT RAWP/PRODUKTE.TXT GENWRITE/ERZEUGT.TXT PIPE/TEXT.TXT \
-  NAMED/LANGE-LI.TEX; do
+  NAMED/LANGE-LI.TEX SELF/LISTE.437; do
   [[ -s $work/$f ]] || fail "no write-out file $f"
 done
 
