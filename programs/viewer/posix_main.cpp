@@ -74,8 +74,8 @@ void PrintHelp(const std::string& name) {
       "                                     bright background, instead of blinking\n"
       "  ZIRKOMAT_MOUSE=wheel               the mouse wheel scrolls three lines a notch\n"
       "\n"
-      "Exit status: 0 ended with Esc or text written; 1 no document, a damaged one,\n"
-      "or a failed write; 2 a usage error.\n",
+      "Exit status: 0 ended with Esc (in the pager also q) or text written; 1 no\n"
+      "document, a damaged one, or a failed write; 2 a usage error.\n",
       stdout);
 }
 
