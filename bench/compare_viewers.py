@@ -66,10 +66,10 @@ def main():
     ap.add_argument("viewers", nargs="+", metavar="NAME=VIEWER")
     args = ap.parse_args()
     viewers = []
-    for spec in args.viewers:
-        name, sep, path = spec.partition("=")
+    for argument in args.viewers:
+        name, sep, path = argument.partition("=")
         if not sep or not os.access(path, os.X_OK):
-            print("compare_viewers.py: %s is no NAME=VIEWER with an executable viewer" % spec)
+            print("compare_viewers.py: %s is no NAME=VIEWER with an executable viewer" % argument)
             return 2
         viewers.append((name, os.path.abspath(path)))
     if not shutil.which("less"):

@@ -121,8 +121,8 @@ def read_file(image, first, size):
 def main(argv):
     if len(argv) >= 4 and argv[1] == "make" and argv[3] == "--free":
         files = []
-        for spec in argv[5:]:
-            name, _, source = spec.partition("=")
+        for entry in argv[5:]:
+            name, _, source = entry.partition("=")
             read_only = source.endswith(":ro")
             source = source[:-3] if read_only else source
             with open(source, "rb") as f:

@@ -144,11 +144,11 @@ if [[ -f $loader ]]; then
   where=$(pkg-config --variable=completionsdir bash-completion 2>/dev/null)
   [[ -z $where || $where == /usr/share/bash-completion/completions ]] ||
     pkg_fail "bash-completion looks in $where, not where make install PREFIX=/usr puts mkdoc's"
-  spec=$(XDG_DATA_DIRS=$root/usr/share BASH_COMPLETION_USER_DIR=$tmp/none bash --norc --noprofile -c \
+  registered=$(XDG_DATA_DIRS=$root/usr/share BASH_COMPLETION_USER_DIR=$tmp/none bash --norc --noprofile -c \
     'source "$1" && { complete -p mkdoc 2>/dev/null && exit 1; _completion_loader mkdoc; complete -p mkdoc; }' \
     _ "$loader")
-  [[ $spec == "complete -o filenames -F _mkdoc mkdoc" ]] ||
-    pkg_fail "bash-completion's loader gives mkdoc the completion \"$spec\""
+  [[ $registered == "complete -o filenames -F _mkdoc mkdoc" ]] ||
+    pkg_fail "bash-completion's loader gives mkdoc the completion \"$registered\""
   setup='source "$1" && _completion_loader mkdoc; [[ $(complete -p mkdoc) == *" -F _mkdoc "* ]]'
 else
   echo "$PKG_TEST: bash-completion is not installed and cannot be here (not root, or no apt-get): the completion was sourced, not loaded by bash-completion"

@@ -193,17 +193,17 @@ def python_dbf_writes(dbf, tool, folder, rng, fail):
     appended = 0
     for round in range(12):
         fields = random_table(rng)
-        specs = []
+        field_list = []
         for f in fields:
             if f.typ == "C":
-                specs.append("%s C(%d)" % (f.name, f.size))
+                field_list.append("%s C(%d)" % (f.name, f.size))
             elif f.typ == "N":
-                specs.append("%s N(%d,%d)" % (f.name, f.size, f.nk))
+                field_list.append("%s N(%d,%d)" % (f.name, f.size, f.nk))
             else:
-                specs.append("%s %s" % (f.name, f.typ))
+                field_list.append("%s %s" % (f.name, f.typ))
         path = os.path.join(folder, "PY%d.DBF" % round)
         if round % 2 == 0:
-            table = dbf.Table(path, "; ".join(specs), dbf_type="db3", codepage="cp437")
+            table = dbf.Table(path, "; ".join(field_list), dbf_type="db3", codepage="cp437")
         else:
             tool_write(tool, path, fields, [])
             table = dbf.Table(path, codepage="cp437")
