@@ -71,6 +71,25 @@ const Wert kZweite[] = {{"ANREDE", "Frau"},
                         {"FAX", "01 98765"},
                         {"MEMO2", "  eingezogen 2024"}};
 
+// Every record of the open table: its read's result, its deleted mark, and
+// each field as NAME(result)=value.
+void ListRecords(dbase::DbPointer db) {
+  dbase::Str255 wert;
+  for (int32_t n = 1; n <= dbase::DbRecCount(db); ++n) {
+    Line("read", dbase::DbRead(db, n));
+    Line("deleted", dbase::DbDeleted(db));
+    for (int i = 1; i <= tabelle.Felder; ++i) {
+      const int16_t r = dbase::DbGet(db, i, wert);
+      Text(tabelle.Feld[i].Name.View());
+      Text("(");
+      Number(r);
+      Text(")=");
+      Text(wert.View());
+      Text("\r\n");
+    }
+  }
+}
+
 int16_t Append(dbase::DbPointer db, const Wert* werte, int n) {
   dbase::DbBlank(db);
   for (int i = 0; i < n; ++i) {
@@ -140,20 +159,7 @@ void Kunden() {
     Number(f.NK);
     Text("\r\n");
   }
-  dbase::Str255 wert;
-  for (int32_t n = 1; n <= dbase::DbRecCount(db); ++n) {
-    Line("read", dbase::DbRead(db, n));
-    Line("deleted", dbase::DbDeleted(db));
-    for (int i = 1; i <= tabelle.Felder; ++i) {
-      const int16_t r = dbase::DbGet(db, i, wert);
-      Text(tabelle.Feld[i].Name.View());
-      Text("(");
-      Number(r);
-      Text(")=");
-      Text(wert.View());
-      Text("\r\n");
-    }
-  }
+  ListRecords(db);
   dbase::DbClose(db);
   Line("close-typed-read", rt::IOResult());
 }
@@ -177,20 +183,7 @@ int main() {
   Line("open-read", dbase::DbOpen(db, "ADRESSE.DBF", rt::kOpenRead));
   Line("fields", tabelle.Felder);
   Line("records", dbase::DbRecCount(db));
-  dbase::Str255 wert;
-  for (int32_t n = 1; n <= dbase::DbRecCount(db); ++n) {
-    Line("read", dbase::DbRead(db, n));
-    Line("deleted", dbase::DbDeleted(db));
-    for (int i = 1; i <= tabelle.Felder; ++i) {
-      const int16_t r = dbase::DbGet(db, i, wert);
-      Text(tabelle.Feld[i].Name.View());
-      Text("(");
-      Number(r);
-      Text(")=");
-      Text(wert.View());
-      Text("\r\n");
-    }
-  }
+  ListRecords(db);
   Line("read-behind", dbase::DbRead(db, 3));
   Line("append-read-only", dbase::DbAppend(db));
   dbase::DbClose(db);
