@@ -27,27 +27,19 @@
 #include "dbase/dbase.h"
 #include "platform/host/runtime.h"
 #include "platform/pc/dos_names.h"
+#include "tests/fuzz/scratch_folder.h"
 
 namespace {
 
 // The target's scratch folder, with a folder SUB in it, made at the first
 // input and removed when the process ends.
 const std::string& Folder() {
-  struct Scratch {
-    std::string dir;
-    Scratch() {
-      char name[] = "/tmp/fuzz_dbcreate.XXXXXX";
-      if (!::mkdtemp(name)) std::abort();
-      dir = name;
-      ::mkdir((dir + "/SUB").c_str(), 0755);
-    }
-    ~Scratch() {
-      std::error_code ignored;
-      std::filesystem::remove_all(dir, ignored);
-    }
-  };
-  static Scratch scratch;
-  return scratch.dir;
+  static const std::string& dir = []() -> const std::string& {
+    const std::string& d = fuzz::ScratchFolder("fuzz_dbcreate");
+    ::mkdir((d + "/SUB").c_str(), 0755);
+    return d;
+  }();
+  return dir;
 }
 
 std::vector<std::string> Files(const std::string& dir) {

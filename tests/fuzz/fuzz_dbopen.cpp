@@ -20,25 +20,11 @@
 
 #include "dbase/dbase.h"
 #include "platform/host/runtime.h"
+#include "tests/fuzz/scratch_folder.h"
 
 namespace {
 
-const std::string& Folder() {
-  struct Scratch {
-    std::string dir;
-    Scratch() {
-      char name[] = "/tmp/fuzz_dbopen.XXXXXX";
-      if (!::mkdtemp(name)) std::abort();
-      dir = name;
-    }
-    ~Scratch() {
-      std::error_code ignored;
-      std::filesystem::remove_all(dir, ignored);
-    }
-  };
-  static Scratch scratch;
-  return scratch.dir;
-}
+const std::string& Folder() { return fuzz::ScratchFolder("fuzz_dbopen"); }
 
 void Check(bool ok, const char* what) {
   if (!ok) {

@@ -26,6 +26,7 @@
 #include "platform/host/dos_files.h"
 #include "platform/host/faults.h"
 #include "platform/host/printer.h"
+#include "tests/fuzz/scratch_folder.h"
 
 namespace {
 
@@ -41,22 +42,7 @@ struct Input {
 
 // The target's scratch folder, made at the first input and removed when
 // the process ends.
-std::string Folder() {
-  struct Scratch {
-    std::string dir;
-    Scratch() {
-      char name[] = "/tmp/fuzz_host.XXXXXX";
-      if (!::mkdtemp(name)) std::abort();
-      dir = name;
-    }
-    ~Scratch() {
-      std::error_code ignored;
-      std::filesystem::remove_all(dir, ignored);
-    }
-  };
-  static Scratch scratch;
-  return scratch.dir;
-}
+std::string Folder() { return fuzz::ScratchFolder("fuzz_host"); }
 
 std::vector<std::string> Entries(const std::string& dir) {
   std::vector<std::string> names;
