@@ -15,6 +15,7 @@
 #include "platform/host/posix_dos_host.h"
 #include "platform/host/shown_file.h"
 #include "platform/terminal/session.h"
+#include "programs/viewer/left_aside.h"
 #include "programs/viewer/posix_viewer.h"
 #include "programs/viewer/streamed_text.h"
 #include "tools/mkdoc/text_document.h"
@@ -63,27 +64,8 @@ void Report(const std::string& name, const std::string& file, const char* what, 
   fprintf(stderr, "%s%*s\n", line, pad, "");
 }
 
-// What the text left aside: characters shown as "¿", lines cut short,
-// lines left out.
-struct LeftAside {
-  uint32_t unknown = 0;
-  uint32_t lines_cut = 0;
-  uint32_t lines_left_out = 0;
-};
-
 void ReportLeftAside(const std::string& name, const std::string& file, const LeftAside& left) {
-  if (left.unknown > 0) {
-    Report(name, file, "%u %s that code page 437 cannot show %s shown as \"\u00BF\"", left.unknown,
-           left.unknown == 1 ? "character" : "characters", left.unknown == 1 ? "was" : "were");
-  }
-  if (left.lines_cut > 0) {
-    Report(name, file, "%u %s longer than the viewer holds and cut short", left.lines_cut,
-           left.lines_cut == 1 ? "line was" : "lines were");
-  }
-  if (left.lines_left_out > 0) {
-    Report(name, file, "the viewer shows 65535 lines; the last %u were left out",
-           left.lines_left_out);
-  }
+  for (const std::string& note : LeftAsideNotes(left)) Report(name, file, "%s", note.c_str());
 }
 
 // Runs the viewer on a terminal; 1 after the message when that fails.
@@ -146,14 +128,12 @@ int ShowText(host::PosixDosHost& host, const std::string& name, const std::strin
                                     ? viewer::KeySet::kPager
                                     : viewer::KeySet::kDocument;
     const int code = RunViewer(host, name, doc, keys, nullptr, nullptr);
-    ReportLeftAside(name, shown_name, {shown.unknown, shown.lines_cut, shown.lines_left_out});
+    ReportLeftAside(name, shown_name, {shown.unknown, shown.lines_cut, shown.lines_left_out, ""});
     return code;
   }
 
   int code = 0;
-  bool stopped = false;
   LeftAside left;
-  uint32_t lines = 0;
   try {
     // On a terminal the first screen's lines go in first and show before
     // the rest is encoded.
@@ -170,20 +150,18 @@ int ShowText(host::PosixDosHost& host, const std::string& name, const std::strin
       text.ReadAll();
       code = WritePlainText(name, doc);
     }
-    stopped = text.Stopped();
+    if (text.Stopped()) {
+      left.rest_unread = stream.Lines() == mkdoc::TextStream::kMaxLines
+                             ? "the viewer shows 65535 lines"
+                             : "the viewer holds 256 MB of text";
+    }
     left.unknown = stream.Unknown();
     left.lines_cut = stream.LinesCut();
-    lines = stream.Lines();
   } catch (const std::exception& e) {
     fprintf(stderr, "%s: %s\n", name.c_str(), e.what());
     return 1;
   }
   ReportLeftAside(name, shown_name, left);
-  if (stopped) {
-    Report(name, shown_name, "%s; the rest was not read",
-           lines == mkdoc::TextStream::kMaxLines ? "the viewer shows 65535 lines"
-                                                 : "the viewer holds 256 MB of text");
-  }
   return code;
 }
 

@@ -24,6 +24,7 @@
 #include "platform/windows/dos_host.h"
 #include "platform/windows/files.h"
 #include "programs/viewer/keys_help.h"
+#include "programs/viewer/left_aside.h"
 #include "tools/mkdoc/text_document.h"
 #include "tools/version.h"
 #include "viewer/attachment.h"
@@ -186,28 +187,11 @@ void ReportStandIns(const std::string& name, const std::string& file,
                     const mkdoc::ShownDocument& shown, bool rest_unread) {
   // The status row is 80 columns wide where the viewer leaves the cursor.
   constexpr size_t kRow = 79;
-  if (shown.unknown > 0) {
-    Say(name,
-        {file, ": ", std::to_string(shown.unknown),
-         shown.unknown == 1 ? " character that code page 437 cannot show was"
-                            : " characters that code page 437 cannot show were",
-         " shown as \"\u00BF\""},
-        kRow);
+  const viewer_program::LeftAside left{shown.unknown, shown.lines_cut, shown.lines_left_out,
+                                       rest_unread ? "the viewer shows 65535 lines" : ""};
+  for (const std::string& note : viewer_program::LeftAsideNotes(left)) {
+    Say(name, {file, ": ", note}, kRow);
   }
-  if (shown.lines_cut > 0) {
-    Say(name,
-        {file, ": ", std::to_string(shown.lines_cut),
-         shown.lines_cut == 1 ? " line was" : " lines were",
-         " longer than the viewer holds and cut short"},
-        kRow);
-  }
-  if (shown.lines_left_out > 0) {
-    Say(name,
-        {file, ": the viewer shows 65535 lines; the last ", std::to_string(shown.lines_left_out),
-         " were left out"},
-        kRow);
-  }
-  if (rest_unread) Say(name, {file, ": the viewer shows 65535 lines; the rest was not read"}, kRow);
 }
 
 int ShowText(win::WinDosHost& host, const std::string& name, const Arguments& args) {
