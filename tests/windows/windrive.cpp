@@ -49,6 +49,10 @@
 
 namespace {
 
+// The exit code when the console or the events cannot be had: a run that
+// has done nothing yet (EX_TEMPFAIL).
+constexpr int kNoConsole = 75;
+
 using Bytes = std::vector<uint8_t>;
 
 bool ReadAll(const wchar_t* path, Bytes& out) {
@@ -253,8 +257,10 @@ int wmain(int argc, wchar_t** argv) {
   HANDLE out = open_console(L"CONOUT$");
   if (bios == nullptr || dos == nullptr || in == INVALID_HANDLE_VALUE ||
       out == INVALID_HANDLE_VALUE) {
-    fprintf(stderr, "WINDRIVE: no console or no events\n");
-    return 1;
+    // Nothing has run yet: the run may be tried again (wine_console does).
+    fprintf(stderr, "WINDRIVE: no %s\n",
+            bios == nullptr || dos == nullptr ? "events" : "console handles");
+    return kNoConsole;
   }
   FlushConsoleInputBuffer(in);
   DWORD in_mode = 0, out_mode = 0;

@@ -75,8 +75,22 @@ wine_init() {
 }
 
 # wine_console ROWS DIR COMMAND...: the exit code of COMMAND (wine and its
-# arguments), or 124 when it was killed for taking too long.
+# arguments), or 124 when it was killed for taking too long. A run that
+# ends with 75 (WINDRIVE's "nothing run yet: no console") is tried once more.
 wine_console() {
+  local rc
+  _wine_console_once "$@"
+  rc=$?
+  if ((rc == 75)); then
+    echo "wine_console: no console for the run; trying it once more" >&2
+    sleep 1
+    _wine_console_once "$@"
+    rc=$?
+  fi
+  return "$rc"
+}
+
+_wine_console_once() {
   local rows=$1 dir=$2 rc
   shift 2
   local run=$WINE_WORK/run.sh
